@@ -1,0 +1,42 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+
+namespace engine {
+
+Transform& Component::GetTransform() const { return m_object->GetTransform(); }
+
+Engine& Component::GetEngine() const { return m_object->GetScene().GetEngine(); }
+
+const Time& Component::GetTime() const { return GetEngine().GetTime(); }
+
+bool Component::IsLive() const { return m_enabled && m_object && m_object->ActiveInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (m_enabled == enabled) return;
+    m_enabled = enabled;
+    if (!m_object || m_object->IsTemplate() || m_object->GetScene().Building()) return;
+    if (!m_object->ActiveInHierarchy() || !m_created) return;
+    Scene& scene = m_object->GetScene();
+    if (enabled) {
+        scene.RunShowHooks(this);
+    } else {
+        scene.RunHideHooks(this);
+    }
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return GetEngine().GetScheduler().Start(this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) { GetEngine().GetScheduler().Stop(handle); }
+
+void Component::StopAllRoutines() { GetEngine().GetScheduler().StopAllOwnedBy(this); }
+
+void Component::Invoke(float delay, std::function<void()> fn) {
+    GetEngine().GetScheduler().Invoke(this, delay, std::move(fn));
+}
+
+}  // namespace engine

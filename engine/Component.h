@@ -1,0 +1,105 @@
+// Components: the behaviour attached to scene objects.
+//
+// A component is created with `SceneObject::AddComponent<T>()` and gets these
+// hooks, each run by the scene (the order is spelled out in docs/engine.md):
+//
+//   OnCreate      once, the first time its object is shown in the hierarchy
+//                 (at once if it already is); references are looked up here.
+//   OnShow        every time the component becomes live: its object shown in
+//                 the hierarchy and the component enabled. Runs after OnCreate.
+//   OnStart       once, before the component's first OnUpdate.
+//   OnUpdate      every frame while live.
+//   OnLateUpdate  every frame while live, after all OnUpdate calls and routines.
+//   OnFixedUpdate every physics step (50 a second of game time) while live.
+//   OnHide        when it stops being live; its routines are stopped first.
+//   OnDestroy     when the component or its object is destroyed.
+//
+// Components of a template object never get hooks; copies do.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/Routine.h"
+
+namespace engine {
+
+class Engine;
+class Scene;
+class SceneObject;
+class Time;
+class Transform;
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+
+    SceneObject& Object() const { return *m_object; }
+    Transform& GetTransform() const;
+    Engine& GetEngine() const;
+    const Time& GetTime() const;
+
+    // Switch on or off ("enabled"); a switched-off component gets no per-frame hooks.
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    // Enabled and on an object shown in the hierarchy.
+    bool IsLive() const;
+
+    // Starts a routine owned by this component; its first step runs now.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+    // Calls `fn` after `delay` seconds of game time.
+    void Invoke(float delay, std::function<void()> fn);
+
+    // Named operations that content (animation events) may call on this
+    // component. Returns true when the name is one of its operations.
+    virtual bool OnMessage(std::string_view name) {
+        (void)name;
+        return false;
+    }
+
+    // A copy of this component for a copy of its object: the derived class's
+    // fields are copied, the runtime state (object, hooks run) is fresh.
+    virtual std::unique_ptr<Component> Clone() const = 0;
+
+protected:
+    Component(const Component& other) : m_enabled(other.m_enabled) {}
+    Component& operator=(const Component&) = delete;
+
+    virtual void OnCreate() {}
+    virtual void OnShow() {}
+    virtual void OnStart() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
+    virtual void OnFixedUpdate() {}
+    virtual void OnHide() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+
+    SceneObject* m_object = nullptr;
+    bool m_enabled = true;
+    bool m_created = false;    // OnCreate has run
+    bool m_shown = false;      // OnShow has run without a matching OnHide
+    bool m_started = false;    // OnStart has run
+    bool m_destroyed = false;  // waiting for the end of the frame
+};
+
+// Gives a component its Clone by its copy constructor.
+template <typename Derived, typename Base = Component>
+class ComponentOf : public Base {
+public:
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+protected:
+    ComponentOf() = default;
+    ComponentOf(const ComponentOf&) = default;
+};
+
+}  // namespace engine

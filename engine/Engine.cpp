@@ -1,0 +1,92 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+
+#include "engine/Animator.h"
+#include "engine/Audio.h"
+
+namespace engine {
+
+Engine::Engine(EngineConfig config) : m_random(config.seed) {
+    m_store = config.storeFile.empty() ? std::make_unique<KeyValueStore>()
+                                       : std::make_unique<KeyValueStore>(config.storeFile);
+    m_scheduler = std::make_unique<Scheduler>(m_time);
+    m_scene = std::make_unique<Scene>(*this);
+    m_input.SetScreenSize(config.screenSize);
+    m_animators.reserve(128);
+    m_audioSources.reserve(16);
+}
+
+Engine::~Engine() {
+    // The scene goes first: its components still talk to the scheduler.
+    m_scene.reset();
+}
+
+void Engine::Step(float frameDuration) {
+    m_inFrame = true;
+    m_time.BeginFrame(frameDuration);
+    m_scene->RunPendingStarts();
+    m_input.BeginFrame(*m_scene);
+    const int steps = m_time.TakeFixedSteps();
+    for (int i = 0; i < steps; ++i) {
+        m_time.BeginFixedStep();
+        m_scene->RunFixedUpdates();
+        m_time.EndFixedStep();
+    }
+    m_scene->RunUpdates();
+    m_scheduler->RunDelayedCalls();
+    m_scheduler->ResumeRoutines();
+    const float dt = m_time.Delta();
+    // By index: an animation event may switch other animators on.
+    for (std::size_t i = 0; i < m_animators.size(); ++i) {
+        Animator* a = m_animators[i];
+        if (a && a->IsLive()) a->Advance(dt);
+    }
+    m_scene->RunLateUpdates();
+    for (AudioSource* s : m_audioSources) {
+        if (s->IsLive()) s->Advance(dt);
+    }
+    m_scene->CollectDestroyed();
+    std::erase(m_animators, nullptr);
+    m_inFrame = false;
+    if (m_pendingLoad) {
+        std::string name = std::move(*m_pendingLoad);
+        m_pendingLoad.reset();
+        LoadNow(name);
+    }
+}
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { m_builders[std::move(name)] = std::move(builder); }
+
+void Engine::LoadScene(const std::string& name) {
+    if (m_inFrame) {
+        m_pendingLoad = name;
+        return;
+    }
+    LoadNow(name);
+}
+
+void Engine::LoadNow(const std::string& name) {
+    auto it = m_builders.find(name);
+    if (it == m_builders.end()) return;
+    m_scene->Clear();
+    m_sceneName = name;
+    m_scene->BeginBuild();
+    it->second(*m_scene);
+    m_scene->Activate();
+}
+
+void Engine::SetScreenSize(Vector2 pixels) { m_input.SetScreenSize(pixels); }
+
+void Engine::RegisterAnimator(Animator* a) { m_animators.push_back(a); }
+
+void Engine::UnregisterAnimator(Animator* a) {
+    // Null the slot rather than erase: this may run while the list is walked.
+    std::replace(m_animators.begin(), m_animators.end(), a, static_cast<Animator*>(nullptr));
+}
+
+void Engine::RegisterAudioSource(AudioSource* s) { m_audioSources.push_back(s); }
+
+void Engine::UnregisterAudioSource(AudioSource* s) { std::erase(m_audioSources, s); }
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// The engine: owns the scene, the clocks, input, the stores, and runs frames.
+//
+// The main loop belongs to whoever drives the engine (a window, a browser
+// frame callback, a test, the bot): each call of `Step(frameDuration)` runs one
+// frame, in this order (docs/engine.md has the details):
+//
+//   1. clocks advance by the frame duration (times the time scale; 0 if paused)
+//   2. OnStart of components that have not started yet
+//   3. queued input: presses go to widgets, key and button flags are set
+//   4. fixed physics steps owed by the accumulated game time (OnFixedUpdate)
+//   5. OnUpdate of every live component
+//   6. delayed calls that are due, then routines
+//   7. animators advance (their events fire here)
+//   8. OnLateUpdate of every live component
+//   9. audio sources advance
+//  10. objects destroyed during the frame go; a requested scene load happens
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class Animator;
+class AudioSource;
+
+struct EngineConfig {
+    uint64_t seed = 1;
+    // Store file; empty keeps the store in memory only.
+    std::filesystem::path storeFile;
+    Vector2 screenSize{720.0f, 1280.0f};  // pixels
+};
+
+class Engine {
+public:
+    using SceneBuilder = std::function<void(Scene&)>;
+
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Scene& GetScene() { return *m_scene; }
+    Time& GetTime() { return m_time; }
+    const Time& GetTime() const { return m_time; }
+    Random& GetRandom() { return m_random; }
+    Resources& GetResources() { return m_resources; }
+    KeyValueStore& GetStore() { return *m_store; }
+    Input& GetInput() { return m_input; }
+    Scheduler& GetScheduler() { return *m_scheduler; }
+
+    // Runs one frame of `frameDuration` real seconds.
+    void Step(float frameDuration);
+
+    // Scenes by name. Loading replaces every object not kept across loads;
+    // asked for during a frame, it happens at the end of that frame.
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const { return m_builders.count(name) != 0; }
+    void LoadScene(const std::string& name);
+    const std::string& CurrentSceneName() const { return m_sceneName; }
+
+    void SetScreenSize(Vector2 pixels);
+    Vector2 ScreenSize() const { return m_input.ScreenSize(); }
+
+    // Systems that advance per frame register their components here.
+    void RegisterAnimator(Animator* a);
+    void UnregisterAnimator(Animator* a);
+    void RegisterAudioSource(AudioSource* s);
+    void UnregisterAudioSource(AudioSource* s);
+    const std::vector<AudioSource*>& AudioSources() const { return m_audioSources; }
+
+private:
+    void LoadNow(const std::string& name);
+
+    Time m_time;
+    Random m_random;
+    Resources m_resources;
+    std::unique_ptr<KeyValueStore> m_store;
+    Input m_input;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<Scene> m_scene;
+    std::map<std::string, SceneBuilder> m_builders;
+    std::string m_sceneName;
+    std::optional<std::string> m_pendingLoad;
+    std::vector<Animator*> m_animators;
+    std::vector<AudioSource*> m_audioSources;
+    bool m_inFrame = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,261 @@
+#include "engine/KeyValueStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "brimlet-store 1";
+
+uint32_t Crc32(std::string_view data) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char ch : data) crc = table[(crc ^ ch) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view s, T& out, int base = 10) {
+    if (s.empty()) return false;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(first, last, out, base);
+    return ec == std::errc() && ptr == last;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool KeyValueStore::IsValidKey(std::string_view key) {
+    if (key.empty() || key.size() > 64) return false;
+    for (char c : key) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::map<std::string, int32_t, std::less<>>> KeyValueStore::Parse(std::string_view text,
+                                                                               std::string& why) {
+    std::map<std::string, int32_t, std::less<>> values;
+    std::size_t pos = 0;
+    int lineNo = 0;
+    bool sawHeader = false;
+    bool sawEnd = false;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            why = "line " + std::to_string(lineNo + 1) + " is cut off (the file ends without a line feed)";
+            return std::nullopt;
+        }
+        const std::string_view line = text.substr(pos, nl - pos);
+        const std::size_t lineStart = pos;
+        pos = nl + 1;
+        ++lineNo;
+        if (sawEnd) {
+            why = "line " + std::to_string(lineNo) + ": text after the closing line";
+            return std::nullopt;
+        }
+        if (!sawHeader) {
+            if (line != kHeader) {
+                why = "line 1: expected \"" + std::string(kHeader) + "\"";
+                return std::nullopt;
+            }
+            sawHeader = true;
+            continue;
+        }
+        if (line.rfind("end ", 0) == 0) {
+            const std::string_view rest = line.substr(4);
+            const std::size_t space = rest.find(' ');
+            std::size_t count = 0;
+            uint32_t crc = 0;
+            if (space == std::string_view::npos || !ParseNumber(rest.substr(0, space), count) ||
+                !ParseNumber(rest.substr(space + 1), crc, 16)) {
+                why = "line " + std::to_string(lineNo) + ": malformed closing line";
+                return std::nullopt;
+            }
+            if (count != values.size()) {
+                why = "line " + std::to_string(lineNo) + ": says " + std::to_string(count) + " entries, found " +
+                      std::to_string(values.size());
+                return std::nullopt;
+            }
+            if (crc != Crc32(text.substr(0, lineStart))) {
+                why = "line " + std::to_string(lineNo) + ": checksum does not match the contents";
+                return std::nullopt;
+            }
+            sawEnd = true;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        int32_t value = 0;
+        if (eq == std::string_view::npos || !IsValidKey(line.substr(0, eq)) ||
+            !ParseNumber(line.substr(eq + 1), value)) {
+            why = "line " + std::to_string(lineNo) + ": expected key=integer";
+            return std::nullopt;
+        }
+        values[std::string(line.substr(0, eq))] = value;
+    }
+    if (!sawHeader) {
+        why = "the file is empty";
+        return std::nullopt;
+    }
+    if (!sawEnd) {
+        why = "the closing line is missing (the file was cut short)";
+        return std::nullopt;
+    }
+    return values;
+}
+
+std::string KeyValueStore::Serialise(const std::map<std::string, int32_t, std::less<>>& values) {
+    std::string out(kHeader);
+    out += '\n';
+    for (const auto& [key, value] : values) {
+        out += key;
+        out += '=';
+        out += std::to_string(value);
+        out += '\n';
+    }
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "end %zu %08x\n", values.size(), Crc32(out));
+    out += tail;
+    return out;
+}
+
+KeyValueStore::KeyValueStore(fs::path file) : m_file(std::move(file)) { Load(); }
+
+void KeyValueStore::Load() {
+    std::error_code ec;
+    if (!fs::exists(m_file, ec)) return;  // a new player
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in) {
+        SetAside("it cannot be opened");
+        return;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string why;
+    auto parsed = Parse(text, why);
+    if (!parsed) {
+        SetAside(why);
+        return;
+    }
+    m_values = std::move(*parsed);
+}
+
+void KeyValueStore::SetAside(const std::string& why) {
+    m_loadProblem = why;
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path candidate = m_file;
+        candidate += ".damaged-" + std::to_string(n);
+        if (fs::exists(candidate, ec)) continue;
+        fs::rename(m_file, candidate, ec);
+        if (!ec) m_damagedCopy = candidate;
+        break;
+    }
+    std::cerr << "brimlet: the saved data in " << m_file.string() << " is damaged (" << why << ").";
+    if (!m_damagedCopy.empty()) {
+        std::cerr << " It was kept as " << m_damagedCopy.string() << ";";
+    } else {
+        std::cerr << " It could not be moved aside and stays as it is;";
+    }
+    std::cerr << " the game starts from a fresh profile.\n";
+}
+
+int32_t KeyValueStore::Get(std::string_view key, int32_t defaultValue) const {
+    auto it = m_values.find(key);
+    return it == m_values.end() ? defaultValue : it->second;
+}
+
+bool KeyValueStore::Has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+void KeyValueStore::Set(std::string_view key, int32_t value) {
+    if (!IsValidKey(key)) return;
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        m_values.emplace(std::string(key), value);
+    } else {
+        it->second = value;
+    }
+    if (m_file.empty()) return;
+    m_writeFailed = !Write();
+    if (m_writeFailed && !m_reportedWriteFailure) {
+        m_reportedWriteFailure = true;
+        std::cerr << "brimlet: cannot save to " << m_file.string() << " (" << std::strerror(errno)
+                  << "); progress is kept only until the game closes.\n";
+    }
+}
+
+bool KeyValueStore::Write() {
+    // If the file was damaged and could not be moved aside, leave it alone.
+    if (!m_loadProblem.empty() && m_damagedCopy.empty()) return false;
+    std::error_code ec;
+    const fs::path folder = m_file.parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    fs::path tmp = m_file;
+    tmp += ".tmp";
+    const std::string text = Serialise(m_values);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), m_file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::optional<fs::path> KeyValueStore::DefaultFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "brimlet";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return fs::path(home) / ".local" / "share" / "brimlet";
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+// The one source of random numbers: uniform integers over a half-open range.
+//
+// A small PCG generator, so a seed gives the same run on every platform and
+// every standard library (the browser build included).
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+public:
+    explicit Random(uint64_t seed = 0x853c49e6748fea9bULL) { Seed(seed); }
+
+    void Seed(uint64_t seed);
+    // Uniform integer r with min <= r < max; min when the range is empty.
+    int32_t Range(int32_t min, int32_t max);
+    uint32_t NextU32();
+
+private:
+    uint64_t m_state = 0;
+    uint64_t m_inc = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#include "engine/Resources.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+void Resources::AddRoot(fs::path root) {
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) m_roots.push_back(std::move(root));
+}
+
+void Resources::AddDefaultRoots(const fs::path& exePath) {
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(exePath, ec);
+    if (ec) exe = exePath;
+    AddRoot(exe.parent_path() / "content");
+#ifdef BRIMLET_SOURCE_CONTENT_DIR
+    AddRoot(fs::path(BRIMLET_SOURCE_CONTENT_DIR));
+#endif
+}
+
+bool Resources::IsSafePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
+    if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+fs::path Resources::Locate(std::string_view path, std::string_view ending) const {
+    if (!IsSafePath(path)) return {};
+    for (const auto& root : m_roots) {
+        fs::path candidate = root / fs::path(std::string(path) + std::string(ending));
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+std::string Resources::Describe(std::string_view path) const {
+    if (m_overrides.find(path) != m_overrides.end()) return std::string(path);
+    for (const char* ending : kTextEndings) {
+        fs::path p = Locate(path, ending);
+        if (!p.empty()) return p.string();
+    }
+    return std::string(path);
+}
+
+namespace {
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+}  // namespace
+
+std::optional<std::string> Resources::LoadText(std::string_view path) const {
+    if (auto it = m_overrides.find(path); it != m_overrides.end()) return it->second;
+    for (const char* ending : kTextEndings) {
+        fs::path p = Locate(path, ending);
+        if (!p.empty()) return ReadFile(p);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<unsigned char>> Resources::LoadBytes(std::string_view path, std::string_view ending) const {
+    if (auto it = m_overrides.find(path); it != m_overrides.end()) {
+        return std::vector<unsigned char>(it->second.begin(), it->second.end());
+    }
+    fs::path p = Locate(path, ending);
+    if (p.empty()) return std::nullopt;
+    auto text = ReadFile(p);
+    if (!text) return std::nullopt;
+    return std::vector<unsigned char>(text->begin(), text->end());
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// The resource store: content looked up by path, such as "Stage/Pattern_01".
+//
+// Paths name a resource without its file ending and use '/' between folders.
+// They are looked up in a list of content folders, first match wins: the
+// folder given by --content, the "content" folder next to the executable, and
+// the source tree's content folder (for builds run from the build tree). A
+// path that is absolute, empty or climbs out with ".." names nothing.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Resources {
+public:
+    // Text resources: "<path>.csv", then "<path>.txt".
+    static constexpr const char* kTextEndings[] = {".csv", ".txt"};
+
+    void AddRoot(std::filesystem::path root);
+    void ClearRoots() { m_roots.clear(); }
+    const std::vector<std::filesystem::path>& Roots() const { return m_roots; }
+    // The usual folders for an executable at `exePath` (see above).
+    void AddDefaultRoots(const std::filesystem::path& exePath);
+
+    // In-memory resources, looked up before the folders (tests and tools).
+    void Put(std::string path, std::string text) { m_overrides[std::move(path)] = std::move(text); }
+    void Remove(const std::string& path) { m_overrides.erase(path); }
+
+    std::optional<std::string> LoadText(std::string_view path) const;
+    std::optional<std::vector<unsigned char>> LoadBytes(std::string_view path, std::string_view ending) const;
+    // The file a text resource comes from (for messages), or empty.
+    std::filesystem::path Locate(std::string_view path, std::string_view ending) const;
+    std::string Describe(std::string_view path) const;
+
+    static bool IsSafePath(std::string_view path);
+
+private:
+    std::vector<std::filesystem::path> m_roots;
+    std::map<std::string, std::string, std::less<>> m_overrides;
+};
+
+}  // namespace engine

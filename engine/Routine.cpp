@@ -1,0 +1,173 @@
+#include "engine/Routine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+
+#include "engine/Time.h"
+
+namespace engine {
+
+namespace {
+constexpr std::size_t kSizeClass = 64;
+constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+// One free list per size class. Main thread only, like everything in the game.
+std::array<FreeBlock*, kClasses> g_freeLists{};
+}  // namespace
+
+void* RoutineFramePool::Allocate(std::size_t size) {
+    const std::size_t cls = (size + kSizeClass - 1) / kSizeClass;
+    if (cls >= kClasses) return ::operator new(size);
+    if (FreeBlock* b = g_freeLists[cls]) {
+        g_freeLists[cls] = b->next;
+        return b;
+    }
+    return ::operator new(cls * kSizeClass);
+}
+
+void RoutineFramePool::Release(void* p, std::size_t size) {
+    const std::size_t cls = (size + kSizeClass - 1) / kSizeClass;
+    if (cls >= kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = g_freeLists[cls];
+    g_freeLists[cls] = b;
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.waitStart = p.time ? p.time->Now() : 0.0f;
+    p.waitSeconds = seconds < 0.0f ? 0.0f : seconds;
+}
+
+Scheduler::Scheduler(const Time& time) : m_time(time) {
+    m_entries.reserve(64);
+    m_delayed.reserve(16);
+    m_delayedDue.reserve(16);
+}
+
+Scheduler::~Scheduler() {
+    for (auto& e : m_entries) {
+        if (e.handle) e.handle.destroy();
+    }
+}
+
+RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    h.promise().time = &m_time;
+    const uint32_t id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    m_entries.push_back(Entry{id, owner, h, false});
+    // Resume by id: the first step may start further routines, which can move
+    // the entry in the vector.
+    Entry copy = m_entries.back();
+    const bool finished = Resume(copy);
+    for (auto& e : m_entries) {
+        if (e.id == id) {
+            if (finished) e.done = true;
+            break;
+        }
+    }
+    return RoutineHandle{id};
+}
+
+bool Scheduler::Resume(Entry& e) {
+    const uint32_t previous = m_runningId;
+    m_runningId = e.id;
+    e.handle.resume();
+    m_runningId = previous;
+    return e.handle.done();
+}
+
+void Scheduler::Stop(RoutineHandle handle) {
+    if (!handle.Valid()) return;
+    for (auto& e : m_entries) {
+        if (e.id == handle.id) e.done = true;
+    }
+}
+
+void Scheduler::StopAllOwnedBy(const Component* owner) {
+    for (auto& e : m_entries) {
+        if (e.owner == owner) e.done = true;
+    }
+}
+
+bool Scheduler::IsRunning(RoutineHandle handle) const {
+    if (!handle.Valid()) return false;
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const Entry& e) { return e.id == handle.id && !e.done; });
+}
+
+std::size_t Scheduler::RunningCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.done; }));
+}
+
+void Scheduler::Invoke(Component* owner, float delay, std::function<void()> fn) {
+    m_delayed.push_back(Delayed{owner, m_time.Now(), delay, std::move(fn), false});
+}
+
+void Scheduler::CancelInvokes(const Component* owner) {
+    for (auto& d : m_delayed) {
+        if (d.owner == owner) d.done = true;
+    }
+}
+
+void Scheduler::ForgetOwner(const Component* owner) {
+    StopAllOwnedBy(owner);
+    CancelInvokes(owner);
+}
+
+void Scheduler::RunDelayedCalls() {
+    // Take the due calls out first: a call may schedule further calls.
+    m_delayedDue.clear();
+    const float now = m_time.Now();
+    for (auto& d : m_delayed) {
+        if (!d.done && now - d.start >= d.delay) {
+            m_delayedDue.push_back(std::move(d));
+            d.done = true;
+        }
+    }
+    std::erase_if(m_delayed, [](const Delayed& d) { return d.done; });
+    for (auto& d : m_delayedDue) d.fn();
+    m_delayedDue.clear();
+}
+
+void Scheduler::ResumeRoutines() {
+    // Routines started during this walk have already run their first step and
+    // wait for the next frame; the walk covers only those present at its start.
+    const std::size_t count = m_entries.size();
+    const float now = m_time.Now();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_entries[i].done) continue;
+        const auto& p = m_entries[i].handle.promise();
+        if (p.waitSeconds >= 0.0f && now - p.waitStart < p.waitSeconds) continue;
+        Entry copy = m_entries[i];
+        const bool finished = Resume(copy);
+        if (finished) m_entries[i].done = true;
+    }
+    Compact();
+}
+
+void Scheduler::Compact() {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (e.done && e.id != m_runningId) {
+            e.handle.destroy();
+            continue;
+        }
+        m_entries[out++] = e;
+    }
+    m_entries.resize(out);
+}
+
+}  // namespace engine

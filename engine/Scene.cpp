@@ -1,0 +1,231 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+Scene::Scene(Engine& engine) : m_engine(&engine) {
+    m_components.reserve(512);
+    m_pendingDestroy.reserve(16);
+}
+
+Scene::~Scene() {
+    // Teardown at process end: components learn of it, objects go in reverse order.
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
+        for (auto& c : (*it)->m_components) {
+            if (c->m_created && !c->m_destroyed) {
+                c->m_destroyed = true;
+                c->OnDestroy();
+            }
+            m_engine->GetScheduler().ForgetOwner(c.get());
+        }
+    }
+}
+
+SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
+    const bool isTemplate = parent && parent->IsTemplate();
+    m_objects.push_back(std::make_unique<SceneObject>(*this, std::move(name), isTemplate));
+    SceneObject* o = m_objects.back().get();
+    if (parent) {
+        o->m_parent = parent;
+        parent->m_children.push_back(o);
+        o->m_activeInHierarchy = parent->m_activeInHierarchy;
+    } else {
+        m_roots.push_back(o);
+        o->m_activeInHierarchy = true;
+    }
+    return o;
+}
+
+SceneObject* Scene::CreateTemplate(std::string name) {
+    m_objects.push_back(std::make_unique<SceneObject>(*this, std::move(name), true));
+    return m_objects.back().get();
+}
+
+SceneObject* Scene::Copy(const SceneObject& original, SceneObject* parent) {
+    m_objects.push_back(std::make_unique<SceneObject>(*this, original.m_name, false));
+    SceneObject* o = m_objects.back().get();
+    o->m_tag = original.m_tag;
+    o->m_activeSelf = original.m_activeSelf;
+    o->m_transform.m_localPosition = original.m_transform.m_localPosition;
+    o->m_transform.m_localEuler = original.m_transform.m_localEuler;
+    o->m_transform.m_localScale = original.m_transform.m_localScale;
+    o->m_parent = parent;
+    if (parent) parent->m_children.push_back(o);
+    for (const auto& c : original.m_components) {
+        std::unique_ptr<Component> copy = c->Clone();
+        copy->m_object = o;
+        Register(copy.get());
+        o->m_components.push_back(std::move(copy));
+    }
+    for (const SceneObject* child : original.m_children) Copy(*child, o);
+    return o;
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld) {
+    const Matrix4 world = original.GetTransform().LocalToWorld();
+    SceneObject* o = Copy(original, parent);
+    if (!parent) m_roots.push_back(o);
+    if (keepWorld) {
+        const Matrix4 local = parent ? parent->GetTransform().LocalToWorld().InverseAffine() * world : world;
+        o->m_transform.m_localPosition = {local.At(0, 3), local.At(1, 3), local.At(2, 3)};
+    }
+    // Flags first for the whole copy, then hooks, parent first.
+    o->m_activeInHierarchy = false;
+    const bool building = m_building;
+    m_building = true;
+    o->RefreshActive(parent ? parent->m_activeInHierarchy : true);
+    m_building = building;
+    if (!m_building) ActivateSubtree(o);
+    return o;
+}
+
+void Scene::Register(Component* c) {
+    m_components.push_back(c);
+    ++m_pendingStarts;
+}
+
+void Scene::RunShowHooks(Component* c) {
+    if (c->m_destroyed) return;
+    if (!c->m_created) {
+        c->m_created = true;
+        c->OnCreate();
+    }
+    if (c->m_object->m_activeInHierarchy && c->m_enabled && !c->m_shown) {
+        c->m_shown = true;
+        c->OnShow();
+    }
+}
+
+void Scene::RunHideHooks(Component* c) {
+    if (!c->m_shown) return;
+    c->m_shown = false;
+    m_engine->GetScheduler().StopAllOwnedBy(c);
+    c->OnHide();
+}
+
+void Scene::ActivateSubtree(SceneObject* object) {
+    if (!object->m_activeInHierarchy) return;
+    for (std::size_t i = 0; i < object->m_components.size() && object->m_activeInHierarchy; ++i) {
+        RunShowHooks(object->m_components[i].get());
+    }
+    for (std::size_t i = 0; i < object->m_children.size() && object->m_activeInHierarchy; ++i) {
+        ActivateSubtree(object->m_children[i]);
+    }
+}
+
+void Scene::Activate() {
+    m_building = false;
+    // By index: creation hooks may add roots (an object kept across loads, say).
+    for (std::size_t i = 0; i < m_roots.size(); ++i) ActivateSubtree(m_roots[i]);
+}
+
+void Scene::Destroy(SceneObject* object) {
+    if (!object || object->m_destroyed) return;
+    m_pendingDestroy.push_back(object);
+}
+
+void Scene::DestroyNow(SceneObject* object) {
+    if (object->m_destroyed) return;
+    if (object->m_activeInHierarchy) {
+        object->m_activeSelf = false;
+        object->RefreshActive(false);
+    }
+    for (std::size_t i = object->m_children.size(); i-- > 0;) DestroyNow(object->m_children[i]);
+    object->m_destroyed = true;
+    for (auto& c : object->m_components) {
+        if (c->m_created && !c->m_destroyed) c->OnDestroy();
+        c->m_destroyed = true;
+        m_engine->GetScheduler().ForgetOwner(c.get());
+    }
+    m_destroyedAny = true;
+}
+
+void Scene::CollectDestroyed() {
+    for (std::size_t i = 0; i < m_pendingDestroy.size(); ++i) DestroyNow(m_pendingDestroy[i]);
+    m_pendingDestroy.clear();
+    if (!m_destroyedAny) return;
+    m_destroyedAny = false;
+    std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    std::erase_if(m_roots, [](SceneObject* o) { return o->m_destroyed; });
+    for (auto& o : m_objects) {
+        if (!o->m_destroyed) std::erase_if(o->m_children, [](SceneObject* ch) { return ch->m_destroyed; });
+    }
+    std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
+}
+
+void Scene::Clear() {
+    for (std::size_t i = 0; i < m_roots.size(); ++i) {
+        if (!m_roots[i]->m_persistent) DestroyNow(m_roots[i]);
+    }
+    // Templates belong to the scene that built them.
+    for (auto& o : m_objects) {
+        if (o->m_isTemplate && !o->m_destroyed) {
+            o->m_destroyed = true;
+            m_destroyedAny = true;
+        }
+    }
+    CollectDestroyed();
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& o : m_objects) {
+        if (!o->m_isTemplate && !o->m_destroyed && o->m_tag == tag) return o.get();
+    }
+    return nullptr;
+}
+
+SceneObject* Scene::FindByName(std::string_view name) const {
+    for (const auto& o : m_objects) {
+        if (!o->m_isTemplate && !o->m_destroyed && o->m_name == name) return o.get();
+    }
+    return nullptr;
+}
+
+void Scene::RunPendingStarts() {
+    if (m_pendingStarts == 0) return;
+    std::size_t remaining = 0;
+    // By index up to the count at the start: components added meanwhile wait.
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started || c->m_destroyed) continue;
+        if (!c->IsLive()) {
+            ++remaining;
+            continue;
+        }
+        c->m_started = true;
+        c->OnStart();
+    }
+    m_pendingStarts = remaining + (m_components.size() - count);
+}
+
+void Scene::RunUpdates() {
+    RunPendingStarts();
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnUpdate();
+    }
+}
+
+void Scene::RunLateUpdates() {
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnLateUpdate();
+    }
+}
+
+void Scene::RunFixedUpdates() {
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_components[i];
+        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnFixedUpdate();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// The scene: every object the game has, live or template, and the walk that
+// runs their components' hooks.
+//
+// A scene is built by a builder function (see `Engine::RegisterScene`). While
+// it builds, no hooks run; when it is done, `Activate` creates and shows every
+// object that is shown in the hierarchy, root by root, parent first, each
+// component's OnCreate then OnShow. Objects kept across loads (persistent
+// roots) survive `Clear`.
+//
+// Templates are objects that stand outside the live tree: their components
+// never run. `Instantiate` copies a template (or any object) into the tree.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/SceneObject.h"
+
+namespace engine {
+
+class Engine;
+
+class Scene {
+public:
+    explicit Scene(Engine& engine);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& GetEngine() const { return *m_engine; }
+
+    // A new shown object under `parent` (a root when null). Under a template
+    // it becomes part of that template.
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // A new template root; copies of it are made with Instantiate.
+    SceneObject* CreateTemplate(std::string name);
+    // Copies `original` and its subtree under `parent`. With `keepWorld` the
+    // copy keeps the original's world placement; otherwise its local placement
+    // counts relative to `parent`. The copy's hooks run before this returns.
+    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld);
+    // Destroys the object and its subtree at the end of the frame.
+    void Destroy(SceneObject* object);
+
+    // The first object with this tag, in creation order, shown or hidden; templates excluded.
+    SceneObject* FindWithTag(std::string_view tag) const;
+    SceneObject* FindByName(std::string_view name) const;
+    const std::vector<SceneObject*>& Roots() const { return m_roots; }
+
+    // Building: hooks wait until Activate.
+    void BeginBuild() { m_building = true; }
+    void Activate();
+    bool Building() const { return m_building; }
+    // Destroys every object that is not kept across loads, at once.
+    void Clear();
+
+    // Frame walk, driven by Engine::Step.
+    void RunPendingStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void RunFixedUpdates();
+    void CollectDestroyed();
+
+    // Every live-tree component, in the order they were added.
+    const std::vector<Component*>& AllComponents() const { return m_components; }
+    std::size_t ObjectCount() const { return m_objects.size(); }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    void Register(Component* c);
+    void RunShowHooks(Component* c);
+    void RunHideHooks(Component* c);
+    void ActivateSubtree(SceneObject* object);
+    SceneObject* Copy(const SceneObject& original, SceneObject* parent);
+    void DestroyNow(SceneObject* object);
+
+    Engine* m_engine;
+    std::vector<std::unique_ptr<SceneObject>> m_objects;  // live tree and templates
+    std::vector<SceneObject*> m_roots;                     // live roots, in creation order
+    std::vector<Component*> m_components;                  // live-tree components
+    std::vector<SceneObject*> m_pendingDestroy;
+    std::size_t m_pendingStarts = 0;
+    bool m_building = false;
+    bool m_destroyedAny = false;
+};
+
+}  // namespace engine
