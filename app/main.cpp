@@ -1,1 +1,138 @@
-int main() { return 0; }
+// The brimlet executable: checks the content, builds the game scene and runs
+// frames. Until the window arrives it plays headless with the bot.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Bot.h"
+#include "app/ContentCheck.h"
+#include "app/GameScene.h"
+#include "app/Options.h"
+#include "engine/Engine.h"
+
+namespace {
+
+std::filesystem::path ExePath(const char* argv0) {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(argv0) : p;
+}
+
+struct Summary {
+    int runs = 0;
+    long long scoreSum = 0;
+    int32_t scoreMin = 0, scoreMax = 0, groupMax = 0;
+    long long gold = 0;
+    long long hops = 0;
+    double seconds = 0.0;
+    std::map<std::string, int> reasons;
+
+    void Add(const brimlet::RunRecord& r) {
+        scoreMin = runs == 0 ? r.score : std::min(scoreMin, r.score);
+        scoreMax = std::max(scoreMax, r.score);
+        groupMax = std::max(groupMax, r.group);
+        ++runs;
+        scoreSum += r.score;
+        gold += r.gold;
+        hops += r.hops;
+        seconds += r.seconds;
+        ++reasons[brimlet::ReasonName(r.reason)];
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace brimlet;
+    std::string error;
+    auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "brimlet: " << error << "\n" << Usage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (!options->headless || !options->autoplay) {
+        std::cout << "brimlet: this build has no window yet; playing headless with the autoplay bot instead.\n";
+        options->headless = true;
+        options->autoplay = true;
+    }
+
+    engine::EngineConfig config;
+    config.seed = options->seedGiven
+                      ? options->seed
+                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (!options->dataDir.empty()) {
+        config.storeFile = std::filesystem::path(options->dataDir) / engine::KeyValueStore::kFileName;
+    } else if (!options->autoplay) {
+        if (auto folder = engine::KeyValueStore::DefaultFolder()) config.storeFile = *folder / engine::KeyValueStore::kFileName;
+    }
+    engine::Engine engine(config);
+    engine::Resources& resources = engine.GetResources();
+    if (!options->contentDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options->contentDir, ec)) {
+            std::cerr << "brimlet: --content: \"" << options->contentDir << "\" is not a folder\n" << Usage();
+            return 2;
+        }
+        resources.AddRoot(options->contentDir);
+    } else {
+        resources.AddDefaultRoots(ExePath(argv[0]));
+    }
+
+    const ContentReport report = CheckContent(resources);
+    for (const auto& w : report.warnings) std::cerr << "brimlet: warning: " << w << "\n";
+    if (!report.Ok()) {
+        std::cerr << "brimlet: bad content: " << report.error << "\n";
+        return 1;
+    }
+
+    RegisterScenes(engine);
+    engine.LoadScene(kGameScene);
+
+    BotSettings botSettings{.reaction = options->reaction,
+                            .errorRate = options->errorRate,
+                            .continueRate = options->continueRate,
+                            .seed = config.seed};
+    Bot bot(engine, botSettings);
+    Summary summary;
+    bot.SetOnRun([&](const RunRecord& r) {
+        summary.Add(r);
+        if (options->quiet) return;
+        std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs\n", r.number, r.score,
+                    r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds));
+    });
+
+    const float dt = 1.0f / options->frameRate;
+    // A run that outlasts an hour of game time means the bot is stuck: stop.
+    const long long framesPerRunLimit = static_cast<long long>(3600.0f * options->frameRate);
+    long long framesThisRun = 0;
+    int lastFinished = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (bot.RunsFinished() < options->runs) {
+        bot.BeforeFrame();
+        engine.Step(dt);
+        bot.AfterFrame();
+        if (bot.RunsFinished() != lastFinished) {
+            lastFinished = bot.RunsFinished();
+            framesThisRun = 0;
+        } else if (++framesThisRun > framesPerRunLimit) {
+            std::cerr << "brimlet: run " << lastFinished + 1 << " did not end within an hour of game time; stopping\n";
+            return 1;
+        }
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("summary: %d runs, seed %llu, score mean %.1f min %d max %d, best group %d, gold %lld, hops %lld, "
+                "falls wrong %d glass %d stop %d, game time %.0fs, wall time %.2fs\n",
+                summary.runs, static_cast<unsigned long long>(config.seed),
+                summary.runs ? static_cast<double>(summary.scoreSum) / summary.runs : 0.0, summary.scoreMin,
+                summary.scoreMax, summary.groupMax, summary.gold, summary.hops, summary.reasons["wrong"],
+                summary.reasons["glass"], summary.reasons["stop"], summary.seconds, wall);
+    return 0;
+}

@@ -1,10 +1,95 @@
 #include "engine/Audio.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/Resources.h"
 
 namespace engine {
+
+namespace {
+uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
+    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& b, std::string name, std::string& error) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF/WAVE file";
+        return nullptr;
+    }
+    bool haveFormat = false;
+    int channels = 0;
+    int rate = 0;
+    std::size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint32_t size = U32(b, at + 4);
+        const std::size_t body = at + 8;
+        if (size > b.size() - body) {
+            error = "chunk \"" + std::string(reinterpret_cast<const char*>(b.data() + at), 4) + "\" runs past the end of the file";
+            return nullptr;
+        }
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
+            if (size < 16) {
+                error = "format chunk too short";
+                return nullptr;
+            }
+            const uint16_t format = U16(b, body);
+            channels = U16(b, body + 2);
+            rate = static_cast<int>(U32(b, body + 4));
+            const uint16_t bits = U16(b, body + 14);
+            if (format != 1 && format != 0xFFFE) {
+                error = "compressed audio (format " + std::to_string(format) + "); only 16-bit PCM";
+                return nullptr;
+            }
+            if (bits != 16) {
+                error = std::to_string(bits) + "-bit samples; only 16-bit PCM";
+                return nullptr;
+            }
+            if (channels < 1 || channels > 2 || rate < 8000 || rate > 192000) {
+                error = "unsupported layout (" + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz)";
+                return nullptr;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = "sample data before the format chunk";
+                return nullptr;
+            }
+            auto clip = std::make_shared<AudioClip>();
+            clip->name = std::move(name);
+            clip->channels = channels;
+            clip->sampleRate = rate;
+            const std::size_t frames = size / (2u * static_cast<std::size_t>(channels));
+            clip->samples.resize(frames * static_cast<std::size_t>(channels));
+            for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+                clip->samples[i] = static_cast<int16_t>(U16(b, body + 2 * i));
+            }
+            return clip;
+        }
+        at = body + size + (size & 1u);
+    }
+    error = haveFormat ? "no sample data" : "no format chunk";
+    return nullptr;
+}
+
+std::shared_ptr<const AudioClip> LoadAudioClip(const Resources& resources, const char* path, std::string* error) {
+    if (!path) return nullptr;
+    auto bytes = resources.LoadBytes(path, ".wav");
+    if (!bytes) {
+        if (error) *error = "missing";
+        return nullptr;
+    }
+    std::string why;
+    auto clip = ParseWav(*bytes, path, why);
+    if (!clip && error) *error = why;
+    return clip;
+}
 
 void AudioSource::OnCreate() { GetEngine().RegisterAudioSource(this); }
 

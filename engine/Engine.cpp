@@ -15,11 +15,13 @@ Engine::Engine(EngineConfig config) : m_random(config.seed) {
     m_input.SetScreenSize(config.screenSize);
     m_animators.reserve(128);
     m_audioSources.reserve(16);
+    s_current = this;
 }
 
 Engine::~Engine() {
     // The scene goes first: its components still talk to the scheduler.
     m_scene.reset();
+    if (s_current == this) s_current = nullptr;
 }
 
 void Engine::Step(float frameDuration) {

@@ -54,6 +54,10 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The engine this process runs (the latest made); process-wide objects
+    // such as the game's application object are created in its scene.
+    static Engine* Current() { return s_current; }
+
     Scene& GetScene() { return *m_scene; }
     Time& GetTime() { return m_time; }
     const Time& GetTime() const { return m_time; }
@@ -99,6 +103,7 @@ private:
     std::vector<Animator*> m_animators;
     std::vector<AudioSource*> m_audioSources;
     bool m_inFrame = false;
+    static inline Engine* s_current = nullptr;
 };
 
 }  // namespace engine

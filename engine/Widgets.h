@@ -71,6 +71,9 @@ protected:
     Widget(const Widget&) = default;
 };
 
+// A plain rectangle: groups and places other widgets.
+class Panel : public ComponentOf<Panel, Widget> {};
+
 class Canvas : public ComponentOf<Canvas, Widget> {
 public:
     Vector2 referenceSize{720.0f, 1280.0f};

@@ -1,0 +1,159 @@
+#include "app/Bot.h"
+
+#include "app/GameApplication.h"
+#include "core/GameManager.h"
+#include "core/Player.h"
+#include "core/Touch.h"
+#include "course/Tile.h"
+#include "course/TileManager.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/Widgets.h"
+#include "profile/User.h"
+#include "screens/Result.h"
+
+namespace brimlet {
+
+namespace {
+constexpr float kMenuPause = 0.7f;  // seconds the bot looks at a screen before moving on
+
+// A uniform float in [-1, 1).
+float Signed(engine::Random& r) { return static_cast<float>(r.Range(-10000, 10000)) / 10000.0f; }
+bool Chance(engine::Random& r, float p) { return static_cast<float>(r.Range(0, 1000000)) < p * 1000000.0f; }
+}  // namespace
+
+const char* ReasonName(REASON r) {
+    switch (r) {
+        case REASON::Glass: return "glass";
+        case REASON::Stop: return "stop";
+        case REASON::Wrong: return "wrong";
+        case REASON::None: break;
+    }
+    return "none";
+}
+
+Bot::Bot(engine::Engine& engine, BotSettings settings)
+    : m_engine(engine), m_settings(settings), m_random(settings.seed ^ 0x9e3779b97f4a7c15ULL) {}
+
+GameManager* Bot::Manager() {
+    if (!m_manager) {
+        if (engine::SceneObject* gm = m_engine.GetScene().FindWithTag("Game Manager")) {
+            m_manager = gm->GetComponent<GameManager>();
+        }
+    }
+    return m_manager;
+}
+
+engine::Vector2 Bot::LanePoint(RnL lane) const {
+    const engine::Vector2 screen = m_engine.ScreenSize();
+    return {screen.x * (lane == RnL::Left ? 0.25f : 0.75f), screen.y * 0.62f};
+}
+
+void Bot::PlanTap() {
+    GameManager& gm = *m_manager;
+    const Player& player = gm.GetPlayer();
+    const TileManager& tm = gm.GetTileManager();
+    const int32_t target = tm.CurIndex() < 0 ? 0 : player.TileID() + player.Jump();
+    if (target == m_plannedFor) return;
+    const Tile* tile = tm.TileAt(target);
+    if (!tile) return;
+    RnL lane = tile->GetRnL();
+    // A count about to run out slides the tile across as the hop starts.
+    if (IsLaneSwitching(tile->GetPattern().type) && tile->Turn() <= 1 && tile->GetState() == State::Stop) {
+        lane = lane == RnL::Left ? RnL::Right : RnL::Left;
+    }
+    if (Chance(m_random, m_settings.errorRate)) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
+    const float reaction = m_settings.reaction * (1.0f + m_settings.reactionSpread * Signed(m_random));
+    m_tapAt = m_engine.GetTime().Now() + (reaction > 0.05f ? reaction : 0.05f);
+    m_tapLane = lane;
+    m_plannedFor = target;
+}
+
+void Bot::BeforeFrame() {
+    GameManager* gm = Manager();
+    if (!gm) return;
+    const float now = m_engine.GetTime().Now();
+    const MenuState menu = gm->GetMenuState();
+    engine::Input& input = m_engine.GetInput();
+    const float since = now - m_menuSince;
+
+    switch (menu) {
+        case MenuState::Lobby:
+            if (since > kMenuPause) input.QueueKey(engine::Key::Return);
+            break;
+        case MenuState::Result: {
+            if (since <= kMenuPause) break;
+            auto* button = gm->MenuObject(MenuState::Result)->GetComponentInChildren<ContinueButton>();
+            if (m_continue && button && button->interactable) {
+                const auto* widget = button->Object().GetComponent<engine::Image>();
+                const auto* canvas = engine::ui::FindCanvas(button->Object());
+                const engine::Rect r = widget->WorldRect();
+                const engine::Vector2 c = (r.min + r.max) * 0.5f;
+                const engine::Vector2 screen = m_engine.ScreenSize();
+                const float scale = canvas->ScaleFor(screen);
+                input.QueuePress({c.x * scale, screen.y - c.y * scale});
+                m_continue = false;
+            } else if (!m_continue) {
+                input.QueueKey(engine::Key::Return);
+            }
+            break;
+        }
+        case MenuState::Game: {
+            const Player& player = gm->GetPlayer();
+            auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
+            if (touch && touch->HintUp()) {
+                // Read the hint, then tap it away.
+                if (since > kMenuPause) input.QueuePress(LanePoint(RnL::Left));
+                break;
+            }
+            if (player.GetState() != State::Stop) break;
+            PlanTap();
+            if (m_tapAt >= 0.0f && now >= m_tapAt) {
+                input.QueuePress(LanePoint(m_tapLane));
+                m_tapAt = -1.0f;
+            }
+            break;
+        }
+        case MenuState::Total:
+            break;
+    }
+}
+
+void Bot::AfterFrame() {
+    GameManager* gm = Manager();
+    if (!gm) return;
+    const float now = m_engine.GetTime().Now();
+    const Player& player = gm->GetPlayer();
+    const State state = player.GetState();
+    if (m_lastState == State::Stop && state == State::Move) {
+        if (m_run.hops == 0) m_runStart = now;
+        ++m_run.hops;
+    }
+    if (state == State::Fall && m_lastState != State::Fall) m_run.reason = player.Reason();
+    m_lastState = state;
+
+    const MenuState menu = gm->GetMenuState();
+    if (menu == m_lastMenu) return;
+    m_menuSince = now;
+    if (menu == MenuState::Result) {
+        m_run.score = player.Score();
+        m_run.group = player.Group() + 1;
+        m_run.gold = GameApplication::get()->GetUser().LastRunGold();
+        m_run.continues = player.Count();
+        m_run.seconds = now - m_runStart;
+        m_continue = player.Count() == 0 && Chance(m_random, m_settings.continueRate);
+    }
+    if (menu == MenuState::Game && m_lastMenu == MenuState::Result) {
+        m_plannedFor = -1;  // back on the course after a continue: read the tile again
+    }
+    if (menu == MenuState::Lobby && m_lastMenu == MenuState::Result) {
+        m_run.number = ++m_runsFinished;
+        if (m_onRun) m_onRun(m_run);
+        m_run = RunRecord{};
+        m_plannedFor = -1;
+        m_tapAt = -1.0f;
+    }
+    m_lastMenu = menu;
+}
+
+}  // namespace brimlet

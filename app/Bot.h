@@ -1,0 +1,84 @@
+// The autoplay bot: plays the game through the screen, as a player would.
+//
+// Each frame, before the engine steps, the bot looks at the game and may queue
+// input: Return to start a run from the lobby and to restart from the result
+// screen, a press on the continue button when it decides to continue, and in a
+// run a tap on the half of the screen whose lane the next tile will be in. It
+// reads the next tile (counting down a lane-switching tile about to slide),
+// waits a reaction time, and sometimes errs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/GameDef.h"
+#include "engine/Math.h"
+#include "engine/Random.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace brimlet {
+
+class GameManager;
+
+struct BotSettings {
+    float reaction = 0.32f;       // seconds from landing to the next tap, on average
+    float reactionSpread = 0.45f;  // reaction times vary by up to this fraction either way
+    float errorRate = 0.02f;      // chance of tapping the wrong lane
+    float continueRate = 0.3f;    // chance of taking the continue when offered
+    uint64_t seed = 1;
+};
+
+struct RunRecord {
+    int number = 0;
+    int32_t score = 0;
+    int32_t group = 0;  // as shown to the player (from 1)
+    int32_t gold = 0;   // what the run paid
+    int hops = 0;
+    int continues = 0;
+    REASON reason = REASON::None;  // of the last fall
+    float seconds = 0.0f;          // game time from the first tap to the result screen
+};
+
+class Bot {
+public:
+    Bot(engine::Engine& engine, BotSettings settings);
+
+    // Queues this frame's input; call before Engine::Step.
+    void BeforeFrame();
+    // Called after Engine::Step: notes hops, falls and finished runs.
+    void AfterFrame();
+
+    int RunsFinished() const { return m_runsFinished; }
+    void SetOnRun(std::function<void(const RunRecord&)> fn) { m_onRun = std::move(fn); }
+
+private:
+    GameManager* Manager();
+    void PlanTap();
+    engine::Vector2 LanePoint(RnL lane) const;
+
+    engine::Engine& m_engine;
+    BotSettings m_settings;
+    engine::Random m_random;
+    GameManager* m_manager = nullptr;
+    std::function<void(const RunRecord&)> m_onRun;
+
+    MenuState m_lastMenu = MenuState::Lobby;
+    State m_lastState = State::None;
+    float m_tapAt = -1.0f;  // game time of the planned tap; < 0 when none
+    RnL m_tapLane = RnL::None;
+    int32_t m_plannedFor = -1;  // course index the planned tap aims at
+    float m_menuSince = 0.0f;
+    bool m_decidedContinue = false;
+    bool m_continue = false;
+    RunRecord m_run;
+    float m_runStart = 0.0f;
+    int m_runsFinished = 0;
+};
+
+const char* ReasonName(REASON r);
+
+}  // namespace brimlet

@@ -1,0 +1,245 @@
+#include "app/GameScene.h"
+
+#include <memory>
+#include <string>
+
+#include "app/Animations.h"
+#include "core/Balance.h"
+#include "core/CameraController.h"
+#include "core/GameManager.h"
+#include "core/Player.h"
+#include "core/SettingsFile.h"
+#include "core/Starting.h"
+#include "core/Touch.h"
+#include "course/Tile.h"
+#include "course/TileManager.h"
+#include "engine/Animator.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "engine/SceneObject.h"
+#include "engine/Widgets.h"
+#include "scenery/Block.h"
+#include "scenery/EffectManager.h"
+#include "scenery/Floating.h"
+#include "scenery/Score.h"
+#include "scenery/StageManager.h"
+#include "scenery/Step.h"
+#include "screens/GameUI.h"
+#include "screens/Lobby.h"
+#include "screens/Result.h"
+
+namespace brimlet {
+
+using engine::SceneObject;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+std::shared_ptr<const Settings> LoadSettings(const engine::Resources& resources) {
+    engine::TableProblem problem;
+    auto text = resources.LoadText(kSettingsFile);
+    auto parsed = text ? ParseSettings(*text, kSettingsFile, problem) : std::nullopt;
+    // Start-up has checked the file; these defaults only keep a test scene going.
+    return std::make_shared<const Settings>(parsed.value_or(Settings{.DecreaseBalance = 20.0f, .DecreaseArray = 2.0f}));
+}
+
+std::shared_ptr<const engine::Sprite> NamedSprite(std::string name) {
+    auto s = std::make_shared<engine::Sprite>();
+    s->name = std::move(name);
+    return s;
+}
+
+std::shared_ptr<const engine::Texture> NamedTexture(std::string name) {
+    auto t = std::make_shared<engine::Texture>();
+    t->name = std::move(name);
+    return t;
+}
+
+// A widget placed by anchors; offsets in canvas units.
+template <typename W>
+W* AddWidget(engine::Scene& scene, SceneObject* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
+             Vector2 position = {}, Vector2 size = {}) {
+    SceneObject* o = scene.CreateObject(name, parent);
+    W* w = o->AddComponent<W>();
+    w->anchorMin = anchorMin;
+    w->anchorMax = anchorMax;
+    w->anchoredPosition = position;
+    w->sizeDelta = size;
+    return w;
+}
+
+engine::Text* AddText(engine::Scene& scene, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position,
+                      float fontSize) {
+    auto* t = AddWidget<engine::Text>(scene, parent, name, anchor, anchor, position, {600.0f, fontSize * 1.4f});
+    t->fontSize = fontSize;
+    return t;
+}
+
+SceneObject* BuildTileTemplate(engine::Scene& scene) {
+    SceneObject* tile = scene.CreateTemplate("Tile");
+    auto* renderer = tile->AddComponent<engine::MeshRenderer>();
+    renderer->sharedMaterial = std::make_shared<engine::Material>(engine::Material{.name = "Tile"});
+    tile->AddComponent<engine::Animator>()->SetController(animations::Tile());
+    tile->AddComponent<Tile>();
+    SceneObject* sign = scene.CreateObject("Sign", tile);
+    sign->GetTransform().SetLocalPosition(Vector3{0.0f, 0.06f, 0.0f});
+    sign->AddComponent<engine::SpriteRenderer>();
+    return tile;
+}
+
+std::vector<const SceneObject*> BuildBlockTemplates(engine::Scene& scene) {
+    std::vector<const SceneObject*> blocks;
+    for (const char* name : {"Block_Islands", "Block_Grove", "Block_Rocks"}) {
+        SceneObject* block = scene.CreateTemplate(name);
+        block->AddComponent<Block>();
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+}  // namespace
+
+void BuildGameScene(engine::Scene& scene) {
+    engine::Engine& engine = scene.GetEngine();
+
+    // The run core.
+    SceneObject* gmObject = scene.CreateObject("GameManager");
+    gmObject->SetTag("Game Manager");
+    // The gauge first: its tables are loaded before the lobby's first showing,
+    // which the game manager's creation brings about.
+    gmObject->AddComponent<Balance>();
+    auto* manager = gmObject->AddComponent<GameManager>();
+
+    SceneObject* playerObject = scene.CreateObject("Player");
+    playerObject->SetTag("Player");
+    playerObject->AddComponent<engine::Animator>()->SetController(animations::Character());
+    auto* player = playerObject->AddComponent<Player>();
+
+    auto* starting = scene.CreateObject("Starting")->AddComponent<Starting>();
+    SceneObject* cameraObject = scene.CreateObject("Camera");
+    auto* camera = cameraObject->AddComponent<CameraController>();
+    camera->SetPlayer(player);
+    // Looking down the course from behind the right shoulder.
+    cameraObject->GetTransform().SetLocalEulerAngles(Vector3{36.0f, -32.0f, 0.0f});
+
+    // Scenery and effects.
+    SceneObject* stageObject = scene.CreateObject("Stage");
+    stageObject->AddComponent<engine::Animator>()->SetController(animations::Stage());
+    auto* stage = stageObject->AddComponent<StageManager>();
+    stage->SetPlayer(player);
+    stage->SetBlocks(BuildBlockTemplates(scene));
+
+    auto* tileManager = scene.CreateObject("Course")->AddComponent<TileManager>();
+    tileManager->SetTemplate(BuildTileTemplate(scene));
+    {
+        std::vector<std::shared_ptr<const engine::Sprite>> sprites;
+        for (const char* name : {"sign_switch", "sign_count_1", "sign_count_2", "sign_count_3", "sign_long_2",
+                                 "sign_long_3", "sign_switch_count_1", "sign_switch_count_2", "sign_switch_count_3",
+                                 "sign_switch_long_2", "sign_switch_long_3"}) {
+            sprites.push_back(NamedSprite(name));
+        }
+        tileManager->SetSprites(std::move(sprites));
+        std::vector<std::shared_ptr<const engine::Texture>> textures;
+        for (const char* name : {"surface_plain", "surface_long_2", "surface_long_3", "surface_count_1",
+                                 "surface_count_2", "surface_count_3"}) {
+            textures.push_back(NamedTexture(name));
+        }
+        tileManager->SetTextures(std::move(textures));
+    }
+
+    SceneObject* stepTemplate = scene.CreateTemplate("Step");
+    stepTemplate->AddComponent<Step>();
+    auto* effects = scene.CreateObject("Effects")->AddComponent<EffectManager>();
+    effects->SetTemplate(stepTemplate);
+
+    SceneObject* scoreTemplate = scene.CreateTemplate("ScoreLabel");
+    scoreTemplate->AddComponent<engine::TextMesh>();
+    scoreTemplate->AddComponent<engine::Animator>()->SetController(animations::ScoreLabel());
+    scoreTemplate->AddComponent<Score>();
+    auto* floating = scene.CreateObject("Floating")->AddComponent<Floating>();
+    floating->SetTemplate(scoreTemplate);
+
+    // The screens.
+    SceneObject* canvasObject = scene.CreateObject("Canvas");
+    canvasObject->SetTag("Canvas");
+    canvasObject->AddComponent<engine::Canvas>();
+    const Vector2 full0{0, 0}, full1{1, 1}, top{0.5f, 1.0f}, centre{0.5f, 0.5f};
+
+    auto* lobbyPanel = AddWidget<engine::Panel>(scene, canvasObject, "Lobby", full0, full1);
+    lobbyPanel->Object().AddComponent<Lobby>();
+
+    auto* gamePanel = AddWidget<engine::Panel>(scene, canvasObject, "Game", full0, full1);
+    auto* gameUI = gamePanel->Object().AddComponent<GameUI>();
+    auto* touchImageL = AddWidget<engine::Image>(scene, &gamePanel->Object(), "TouchL", {0, 0}, {0.5f, 1});
+    auto* touchImageR = AddWidget<engine::Image>(scene, &gamePanel->Object(), "TouchR", {0.5f, 0}, {1, 1});
+    touchImageL->color = touchImageR->color = engine::Color{0, 0, 0, 0};
+    SceneObject* hintL = scene.CreateObject("HintL", &touchImageL->Object());
+    SceneObject* hintR = scene.CreateObject("HintR", &touchImageR->Object());
+    hintL->SetActive(false);
+    hintR->SetActive(false);
+    const Touch::Wiring touchWiring{hintL, hintR, touchImageL, touchImageR, player};
+    touchImageL->Object().AddComponent<TouchL>()->Wire(touchWiring);
+    touchImageR->Object().AddComponent<TouchR>()->Wire(touchWiring);
+    touchImageL->Object().SetActive(false);
+    touchImageR->Object().SetActive(false);
+    auto* scoreText = AddText(scene, &gamePanel->Object(), "Score", top, {0, -140}, 96);
+    auto* groupText = AddText(scene, &gamePanel->Object(), "Group", top, {0, -230}, 36);
+    auto* goldText = AddText(scene, &gamePanel->Object(), "Gold", {1, 1}, {-120, -60}, 40);
+    auto* gauge = AddWidget<engine::Image>(scene, &gamePanel->Object(), "Gauge", top, top, {0, -290}, {520, 28});
+    gauge->raycastTarget = false;
+    gauge->filled = true;
+    SceneObject* record = scene.CreateObject("Record", &gamePanel->Object());
+    gameUI->Wire(GameUI::Wiring{.record = record,
+                                .touchL = &touchImageL->Object(),
+                                .touchR = &touchImageR->Object(),
+                                .balance = gauge,
+                                .group = groupText,
+                                .score = scoreText,
+                                .gold = goldText});
+
+    auto* resultPanel = AddWidget<engine::Panel>(scene, canvasObject, "Result", full0, full1);
+    auto* result = resultPanel->Object().AddComponent<Result>();
+    Result::Wiring resultWiring;
+    resultWiring.player = player;
+    const char* slotNames[Result::kTextSlots] = {"BestLabel", "Best",  "Group",      "Score", "NewRecord",
+                                                 "Gold",      "Double", "Slot7",     "Slot8", "ContinueCount",
+                                                 "Slot10",    "Slot11", "SecondCount"};
+    for (int i = 0; i < Result::kTextSlots; ++i) {
+        auto* t = AddText(scene, &resultPanel->Object(), slotNames[i], top, {0, -120.0f - 70.0f * static_cast<float>(i)}, 36);
+        t->raycastTarget = false;
+        resultWiring.texts[static_cast<std::size_t>(i)] = t;
+    }
+    resultWiring.badges[4] = &resultWiring.texts[4]->Object();
+    resultWiring.badges[6] = &resultWiring.texts[6]->Object();
+    auto* continueImage = AddWidget<engine::Image>(scene, &resultPanel->Object(), "Continue", centre, centre, {0, -300},
+                                                   {240, 240});
+    resultWiring.continueButton = continueImage->Object().AddComponent<ContinueButton>();
+    resultWiring.ring = AddWidget<engine::Image>(scene, &continueImage->Object(), "Ring", full0, full1);
+    resultWiring.ring->raycastTarget = false;
+    resultWiring.ring->filled = true;
+    resultWiring.ring->fillMethod = engine::Image::FillMethod::Radial360;
+    result->Wire(resultWiring);
+
+    // Every screen starts hidden; the game manager shows the lobby at creation.
+    lobbyPanel->Object().SetActive(false);
+    gamePanel->Object().SetActive(false);
+    resultPanel->Object().SetActive(false);
+
+    manager->Wire(GameManager::Wiring{
+        .stageManager = stage,
+        .tileManager = tileManager,
+        .effectManager = effects,
+        .player = player,
+        .floating = floating,
+        .starting = starting,
+        .camera = camera,
+        .settings = LoadSettings(engine.GetResources()),
+        .gameUI = gameUI,
+        .menuObjs = {&lobbyPanel->Object(), &gamePanel->Object(), &resultPanel->Object()},
+    });
+}
+
+void RegisterScenes(engine::Engine& engine) { engine.RegisterScene(kGameScene, BuildGameScene); }
+
+}  // namespace brimlet

@@ -1,0 +1,18 @@
+// Builds the game scene in code: every object, tag, template and the wiring
+// between components (docs/scene.md draws the tree it makes).
+#pragma once
+
+namespace engine {
+class Engine;
+class Scene;
+}  // namespace engine
+
+namespace brimlet {
+
+inline constexpr const char* kGameScene = "Game";
+
+void BuildGameScene(engine::Scene& scene);
+// Registers the game's scenes with the engine.
+void RegisterScenes(engine::Engine& engine);
+
+}  // namespace brimlet

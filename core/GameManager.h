@@ -1,0 +1,110 @@
+// The spine of the game scene.
+//
+// The game manager shows one screen per menu state (lobby, run, result),
+// prepares and starts runs, and is the one place a hop passes through: the
+// character announces each hop before it starts and reports its landing, and
+// the game manager hands both on, in a fixed order, to the course, the gauge,
+// the scoring, the display and the floating scores. It drains the gauge while
+// the character stands, shifts the whole world back every 14 rows so that
+// coordinates stay small, starts the course's end-of-run wave, and restores a
+// failed run on a continue.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "core/GameDef.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+class SceneObject;
+class Text;
+}  // namespace engine
+
+namespace brimlet {
+
+class Balance;
+class CameraController;
+class EffectManager;
+class Floating;
+class GameUI;
+class Player;
+class StageManager;
+class Starting;
+class TileManager;
+
+class GameManager : public engine::ComponentOf<GameManager> {
+public:
+    // What the scene wires into the game manager.
+    struct Wiring {
+        StageManager* stageManager = nullptr;
+        TileManager* tileManager = nullptr;
+        EffectManager* effectManager = nullptr;
+        Player* player = nullptr;
+        Floating* floating = nullptr;
+        Starting* starting = nullptr;
+        CameraController* camera = nullptr;
+        std::shared_ptr<const Settings> settings;
+        GameUI* gameUI = nullptr;
+        std::array<engine::SceneObject*, static_cast<std::size_t>(MenuState::Total)> menuObjs{};
+        engine::Text* textFPS = nullptr;
+        engine::Text* textTime = nullptr;
+        engine::Text* textLog = nullptr;
+    };
+    void Wire(Wiring wiring);
+
+    void SwitchMenuState(MenuState state);
+    void GameInit();
+    void GameStart();
+    void Continue();
+    void BeforeMovement(int32_t jump);
+    bool AfterMovement(int32_t jump);
+    bool Hesitating();
+    void Directing();
+
+    // Debug outputs; nothing in the game's flow calls them.
+    void ShowFPS();
+    void ElapsedTime(float time);
+    void Log(std::string_view log);
+
+    MenuState GetMenuState() const { return m_menuState; }
+    const Settings& GetSettings() const { return *m_settings; }
+    Balance& GetBalance() const { return *m_balance; }
+    Player& GetPlayer() const { return *m_player; }
+    TileManager& GetTileManager() const { return *m_tileManager; }
+    EffectManager& GetEffectManager() const { return *m_effectManager; }
+    GameUI& GetGameUI() const { return *m_gameUI; }
+    engine::SceneObject* MenuObject(MenuState state) const {
+        return m_menuObjs[static_cast<std::size_t>(state)];
+    }
+    engine::Vector3 Offset() const { return m_offset; }
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+
+private:
+    void ShiftBase();
+
+    Balance* m_balance = nullptr;
+    StageManager* m_stageManager = nullptr;
+    TileManager* m_tileManager = nullptr;
+    EffectManager* m_effectManager = nullptr;
+    Player* m_player = nullptr;
+    Floating* m_floating = nullptr;
+    Starting* m_starting = nullptr;
+    CameraController* m_camera = nullptr;
+    std::shared_ptr<const Settings> m_settings;
+    GameUI* m_gameUI = nullptr;
+    std::array<engine::SceneObject*, static_cast<std::size_t>(MenuState::Total)> m_menuObjs{};
+    MenuState m_menuState = MenuState::Lobby;
+    engine::Text* m_textFPS = nullptr;
+    engine::Text* m_textTime = nullptr;
+    engine::Text* m_textLog = nullptr;
+    float m_deltaTime = 0.0f;  // smoothed frame time, seconds
+    engine::Vector3 m_offset{};
+};
+
+}  // namespace brimlet

@@ -1,0 +1,71 @@
+// The two touch areas of the run screen, each covering half of it. A press
+// asks the character to hop into that half's lane. The first time they are
+// shown in a scene they put up a hint in two halves, which the next press
+// after half a second dismisses (without hopping).
+#pragma once
+
+#include "core/GameDef.h"
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
+#include "engine/Widgets.h"
+
+namespace brimlet {
+
+class Player;
+
+// The fields and behaviour both areas share; `TouchL` and `TouchR` differ in
+// which half of the hint they put up, its shade and the lane they ask for.
+class Touch : public engine::Component, public engine::PressHandler {
+public:
+    struct Wiring {
+        engine::SceneObject* groupL = nullptr;  // left half of the first-run hint
+        engine::SceneObject* groupR = nullptr;  // right half
+        engine::Image* imageL = nullptr;        // shade over the left half
+        engine::Image* imageR = nullptr;        // shade over the right half
+        Player* player = nullptr;
+    };
+    void Wire(const Wiring& w) {
+        m_groupL = w.groupL;
+        m_groupR = w.groupR;
+        m_imageL = w.imageL;
+        m_imageR = w.imageR;
+        m_player = w.player;
+    }
+
+    void OnPress(const engine::PressEvent& event) override;
+    bool HintPending() const { return m_bFirst; }
+    // The first-run hint is up (one half of it belongs to each area).
+    bool HintUp() const {
+        return (m_groupL && m_groupL->ActiveSelf()) || (m_groupR && m_groupR->ActiveSelf());
+    }
+
+protected:
+    explicit Touch(RnL side) : m_side(side) {}
+    Touch(const Touch&) = default;
+    void OnCreate() override { m_bFirst = true; }
+    void OnShow() override;
+
+private:
+    RnL m_side;
+    engine::SceneObject* m_groupL = nullptr;
+    engine::SceneObject* m_groupR = nullptr;
+    engine::Image* m_imageL = nullptr;
+    engine::Image* m_imageR = nullptr;
+    Player* m_player = nullptr;
+    float m_time = 0.0f;  // game time at which the area was last shown
+    bool m_bFirst = true;
+};
+
+class TouchL : public Touch {
+public:
+    TouchL() : Touch(RnL::Left) {}
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TouchL>(*this); }
+};
+
+class TouchR : public Touch {
+public:
+    TouchR() : Touch(RnL::Right) {}
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TouchR>(*this); }
+};
+
+}  // namespace brimlet

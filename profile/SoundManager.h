@@ -1,0 +1,87 @@
+// Music and sound effects, and the player's two sound switches.
+//
+// One process-wide manager on an object of its own that survives scene loads:
+// a looping music channel and five effect channels. An effect takes the first
+// channel that is not playing; with all five busy it is dropped. The switches
+// ("BGM", "SFX" in the store; 1 means off) mute the channels, which keep
+// playing silently.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/Component.h"
+
+namespace engine {
+struct AudioClip;
+class AudioSource;
+}  // namespace engine
+
+namespace brimlet {
+
+enum class SOUND : int32_t {
+    SD_NONE = -1,
+    SD_BG_GAME = 0,
+    SD_SFX_LEFT = 1,
+    SD_SFX_RIGHT = 2,
+    SD_SFX_JUMP1 = 3,
+    SD_SFX_JUMP2 = 4,
+    SD_SFX_FAILED = 5,
+    SD_SFX_COIN = 6,
+    SD_SFX_JEWEL = 7,
+    SD_SFX_CLICK = 8,
+    SD_SFX_GOLDGAIN = 9,
+    SD_SFX_CONTINUE = 10,
+    SD_SFX_UPGRADE = 11,
+    SD_SFX_GAMEOVER = 12,
+    SD_SFX_COUNTDOWN = 13,
+    MAX_SOUNDNUM = 14,
+};
+
+enum class SOUND_TYPE : int32_t { SND_BGM = 0, SND_EFFECT = 1, MAX_SOUND_TYPE = 2 };
+enum class VOLUMNE_TYPE : int32_t { VOL_LEVEL0 = 0, VOL_LEVEL1 = 1, VOL_LEVEL2 = 2, VOL_LEVEL3 = 3, MAX_VOL_NUM = 4 };
+
+class SoundManager : public engine::ComponentOf<SoundManager> {
+public:
+    static constexpr int kChannels = 5;
+
+    // The clip resource of a key, or nullptr for keys without one.
+    static const char* ClipPath(SOUND key);
+
+    static SoundManager* get();
+    static bool Bgm() { return s_bgm; }  // true while the music is switched off
+    static bool Sfx() { return s_sfx; }  // true while the effects are switched off
+
+    static void PlayBGM(SOUND key, bool force);
+    static void SetMuteBGM(bool mute);
+    static void Play(SOUND key, bool loop);
+    static void SetMute(bool mute);
+    static void SaveBGM(bool bgm);
+    static void SaveSfx(bool sfx);
+
+    // What has been asked to play, for tests and the bot's report.
+    static uint32_t PlayCount(SOUND key);
+    static engine::AudioSource* MusicChannel() { return m_sourceBgm; }
+    static engine::AudioSource* EffectChannel(int i) { return m_sources[static_cast<std::size_t>(i)]; }
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    static engine::AudioSource* GetAudioSource();
+    void LoadSetting();
+    void LoadAudioClips();
+
+    static inline SoundManager* m_instance = nullptr;
+    static inline engine::AudioSource* m_sourceBgm = nullptr;
+    static inline std::array<engine::AudioSource*, kChannels> m_sources{};
+    static inline std::map<SOUND, std::shared_ptr<const engine::AudioClip>> m_clips;
+    static inline bool s_bgm = false;
+    static inline bool s_sfx = false;
+    static inline std::array<uint32_t, static_cast<std::size_t>(SOUND::MAX_SOUNDNUM)> s_playCounts{};
+};
+
+}  // namespace brimlet

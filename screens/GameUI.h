@@ -1,0 +1,60 @@
+// The display of a run: group, score, gold so far, the gauge bar and the
+// new-record badge. The bar eases towards the value it is given, at most half
+// its length per second; the gold counts up when a group is completed.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Component.h"
+
+namespace engine {
+class Image;
+class SceneObject;
+class Text;
+}  // namespace engine
+
+namespace brimlet {
+
+class Player;
+
+class GameUI : public engine::ComponentOf<GameUI> {
+public:
+    struct Wiring {
+        engine::SceneObject* record = nullptr;
+        engine::SceneObject* touchL = nullptr;
+        engine::SceneObject* touchR = nullptr;
+        engine::Image* balance = nullptr;
+        engine::Text* group = nullptr;
+        engine::Text* score = nullptr;
+        engine::Text* gold = nullptr;
+    };
+    void Wire(const Wiring& w);
+
+    void Init(const Player& player);
+    void UpdateInfo(Player& player);
+    void UpdateBalance(float amount) { m_amount = amount; }
+    void DirectBalance(float amount);
+
+    float TargetAmount() const { return m_amount; }
+    float BarAmount() const;
+
+protected:
+    void OnShow() override;
+    void OnHide() override;
+    void OnUpdate() override;
+
+private:
+    engine::SceneObject* m_record = nullptr;
+    engine::SceneObject* m_touchL = nullptr;
+    engine::SceneObject* m_touchR = nullptr;
+    engine::Image* m_balance = nullptr;
+    engine::Text* m_group = nullptr;
+    engine::Text* m_score = nullptr;
+    engine::Text* m_gold = nullptr;
+    float m_amount = 0.0f;
+    int32_t m_nGroup = 0;
+    int32_t m_nGold = 0;
+    bool m_bStart = false;
+};
+
+}  // namespace brimlet
