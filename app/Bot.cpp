@@ -63,7 +63,8 @@ void Bot::PlanTap() {
         lane = lane == RnL::Left ? RnL::Right : RnL::Left;
     }
     if (Chance(m_random, m_settings.errorRate)) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-    const float reaction = m_settings.reaction * (1.0f + m_settings.reactionSpread * Signed(m_random));
+    float reaction = m_settings.reaction * (1.0f + m_settings.reactionSpread * Signed(m_random));
+    if (Chance(m_random, m_settings.hesitateRate)) reaction *= 3.0f + Signed(m_random);
     m_tapAt = m_engine.GetTime().Now() + (reaction > 0.05f ? reaction : 0.05f);
     m_tapLane = lane;
     m_plannedFor = target;

@@ -28,6 +28,7 @@ struct BotSettings {
     float reaction = 0.32f;       // seconds from landing to the next tap, on average
     float reactionSpread = 0.45f;  // reaction times vary by up to this fraction either way
     float errorRate = 0.02f;      // chance of tapping the wrong lane
+    float hesitateRate = 0.04f;   // chance of a long look (two to four reaction times) before a tap
     float continueRate = 0.3f;    // chance of taking the continue when offered
     uint64_t seed = 1;
 };

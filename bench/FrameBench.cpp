@@ -1,0 +1,114 @@
+// What one game frame costs while the bot plays, and whether a run under way
+// allocates: the global allocation functions are replaced to count every heap
+// allocation made during frames of a run in progress.
+#include <benchmark/benchmark.h>
+
+// The replacement allocation functions below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "app/Bot.h"
+#include "app/GameScene.h"
+#include "core/GameManager.h"
+#include "core/Player.h"
+#include "engine/Engine.h"
+
+namespace {
+// Allocations seen while `g_counting` is set.
+long long g_allocations = 0;
+bool g_counting = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (g_counting) ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Game {
+    explicit Game(uint64_t seed) : engine(engine::EngineConfig{.seed = seed}) {
+        engine.GetResources().AddRoot(BRIMLET_BENCH_CONTENT_DIR);
+        brimlet::RegisterScenes(engine);
+        engine.LoadScene(brimlet::kGameScene);
+        // A strong player, so runs last and most frames are frames of a run.
+        bot = std::make_unique<brimlet::Bot>(engine, brimlet::BotSettings{.reaction = 0.25f,
+                                                                          .reactionSpread = 0.3f,
+                                                                          .errorRate = 0.002f,
+                                                                          .hesitateRate = 0.01f,
+                                                                          .continueRate = 0.5f,
+                                                                          .seed = seed});
+        manager = engine.GetScene().FindWithTag("Game Manager")->GetComponent<brimlet::GameManager>();
+    }
+    void Frame() {
+        bot->BeforeFrame();
+        engine.Step(kFrame);
+        bot->AfterFrame();
+    }
+    // A run in progress: on the course, not falling or waiting to fall.
+    bool RunUnderWay() const {
+        const brimlet::State s = manager->GetPlayer().GetState();
+        return manager->GetMenuState() == brimlet::MenuState::Game &&
+               (s == brimlet::State::Stop || s == brimlet::State::Move) && manager->GetPlayer().GameStarted();
+    }
+
+    engine::Engine engine;
+    std::unique_ptr<brimlet::Bot> bot;
+    brimlet::GameManager* manager = nullptr;
+};
+
+void BM_GameFrame(benchmark::State& state) {
+    Game game(1);
+    // Warm up: several whole runs, so pools, routine frames and repeated
+    // pattern groups have all been made once.
+    for (int i = 0; i < 60 * 600; ++i) game.Frame();
+    long long runFrames = 0;
+    long long runAllocations = 0;
+    for (auto _ : state) {
+        const bool underWay = game.RunUnderWay();
+        g_allocations = 0;
+        g_counting = underWay;
+        game.Frame();
+        g_counting = false;
+        if (underWay) {
+            ++runFrames;
+            runAllocations += g_allocations;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_second_simulated"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["run_frames"] = static_cast<double>(runFrames);
+    state.counters["allocs_per_1000_run_frames"] =
+        runFrames ? 1000.0 * static_cast<double>(runAllocations) / static_cast<double>(runFrames) : 0.0;
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// One frame with the character standing and nothing requested: the floor cost
+// of the scene walk.
+void BM_IdleFrame(benchmark::State& state) {
+    Game game(2);
+    for (int i = 0; i < 10; ++i) game.engine.Step(kFrame);
+    for (auto _ : state) game.engine.Step(kFrame);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
