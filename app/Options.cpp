@@ -45,6 +45,7 @@ const char* Usage() {
            "  --data-dir DIR        keep the profile in DIR (default: the user's data folder;\n"
            "                        the bot keeps its profile in memory unless this is given)\n"
            "  --quiet               the bot prints only its summary line\n"
+           "  --print-scene         print the game scene's object tree and stop\n"
            "  --help                this text\n";
 }
 
@@ -63,6 +64,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--print-scene") {
+            o.printScene = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--help" || a == "-h") {

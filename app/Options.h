@@ -22,6 +22,7 @@ struct Options {
     float continueRate = 0.3f;
     float frameRate = 60.0f;
     bool quiet = false;  // summary line only
+    bool printScene = false;  // print the game scene's tree and stop
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         std::cout << Usage();
         return 0;
     }
-    if (!options->headless || !options->autoplay) {
+    if (!options->printScene && (!options->headless || !options->autoplay)) {
         std::cout << "brimlet: this build has no window yet; playing headless with the autoplay bot instead.\n";
         options->headless = true;
         options->autoplay = true;
@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
 
     RegisterScenes(engine);
     engine.LoadScene(kGameScene);
+    if (options->printScene) {
+        std::cout << engine.GetScene().Describe();
+        return 0;
+    }
 
     BotSettings botSettings{.reaction = options->reaction,
                             .errorRate = options->errorRate,

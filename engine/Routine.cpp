@@ -43,7 +43,7 @@ void RoutineFramePool::Release(void* p, std::size_t size) {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
-    p.waitStart = p.time ? p.time->Now() : 0.0f;
+    p.waitStart = p.time ? p.time->PreciseNow() : 0.0;
     p.waitSeconds = seconds < 0.0f ? 0.0f : seconds;
 }
 
@@ -65,7 +65,7 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     h.promise().time = &m_time;
     const uint32_t id = m_nextId++;
     if (m_nextId == 0) m_nextId = 1;
-    m_entries.push_back(Entry{id, owner, h, false});
+    m_entries.push_back(Entry{id, owner, h, false, m_time.FrameCount()});
     // Resume by id: the first step may start further routines, which can move
     // the entry in the vector.
     Entry copy = m_entries.back();
@@ -112,7 +112,7 @@ std::size_t Scheduler::RunningCount() const {
 }
 
 void Scheduler::Invoke(Component* owner, float delay, std::function<void()> fn) {
-    m_delayed.push_back(Delayed{owner, m_time.Now(), delay, std::move(fn), false});
+    m_delayed.push_back(Delayed{owner, m_time.PreciseNow(), delay, std::move(fn), false});
 }
 
 void Scheduler::CancelInvokes(const Component* owner) {
@@ -129,7 +129,7 @@ void Scheduler::ForgetOwner(const Component* owner) {
 void Scheduler::RunDelayedCalls() {
     // Take the due calls out first: a call may schedule further calls.
     m_delayedDue.clear();
-    const float now = m_time.Now();
+    const double now = m_time.PreciseNow();
     for (auto& d : m_delayed) {
         if (!d.done && now - d.start >= d.delay) {
             m_delayedDue.push_back(std::move(d));
@@ -142,12 +142,14 @@ void Scheduler::RunDelayedCalls() {
 }
 
 void Scheduler::ResumeRoutines() {
-    // Routines started during this walk have already run their first step and
-    // wait for the next frame; the walk covers only those present at its start.
+    // Routines started during this frame (in an update, a press, or this walk)
+    // have already run their first step and wait for the next frame; the walk
+    // covers only those present at its start.
     const std::size_t count = m_entries.size();
-    const float now = m_time.Now();
+    const double now = m_time.PreciseNow();
+    const uint64_t frame = m_time.FrameCount();
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_entries[i].done) continue;
+        if (m_entries[i].done || m_entries[i].startFrame == frame) continue;
         const auto& p = m_entries[i].handle.promise();
         if (p.waitSeconds >= 0.0f && now - p.waitStart < p.waitSeconds) continue;
         Entry copy = m_entries[i];

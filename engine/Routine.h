@@ -44,7 +44,7 @@ class Routine {
 public:
     struct promise_type {
         // What the routine waits for while suspended.
-        float waitStart = 0.0f;    // game time at which the wait began
+        double waitStart = 0.0;    // game time at which the wait began
         float waitSeconds = -1.0f; // < 0: the next frame is enough
         const Time* time = nullptr;
 
@@ -137,10 +137,11 @@ private:
         Component* owner;
         Routine::Handle handle;
         bool done;
+        uint64_t startFrame;  // frame count when started: not resumed again in that frame
     };
     struct Delayed {
         Component* owner;
-        float start;
+        double start;
         float delay;
         std::function<void()> fn;
         bool done;

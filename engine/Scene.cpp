@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <typeinfo>
+#include <cxxabi.h>
 
 #include "engine/Engine.h"
 
@@ -226,6 +229,54 @@ void Scene::RunFixedUpdates() {
         Component* c = m_components[i];
         if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnFixedUpdate();
     }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+std::string TypeName(const Component& c) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(c).name();
+    std::free(demangled);
+    const std::size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::string DescribeObject(const SceneObject& o, int depth) {
+    std::string out(static_cast<std::size_t>(depth) * 2, ' ');
+    out += o.Name();
+    if (!o.Tag().empty()) out += " [" + o.Tag() + "]";
+    if (!o.ActiveSelf()) out += " (hidden)";
+    if (!o.Components().empty()) {
+        out += ":";
+        for (const auto& c : o.Components()) out += " " + TypeName(*c);
+    }
+    out += "\n";
+    // Runs of identical siblings (rings and pools) are written once, with a count.
+    const auto& children = o.Children();
+    for (std::size_t i = 0; i < children.size();) {
+        const std::string text = DescribeObject(*children[i], depth + 1);
+        std::size_t j = i + 1;
+        while (j < children.size() && DescribeObject(*children[j], depth + 1) == text) ++j;
+        if (j - i > 1) {
+            const std::size_t eol = text.find('\n');
+            out += text.substr(0, eol) + "  x" + std::to_string(j - i) + text.substr(eol);
+        } else {
+            out += text;
+        }
+        i = j;
+    }
+    return out;
+}
+}  // namespace
+
+std::string Scene::Describe() const {
+    std::string out;
+    for (const SceneObject* root : m_roots) out += DescribeObject(*root, 0);
+    return out;
 }
 
 }  // namespace engine

@@ -62,6 +62,9 @@ public:
     void RunFixedUpdates();
     void CollectDestroyed();
 
+    // The live tree as indented text: name, [tag], (hidden), components.
+    std::string Describe() const;
+
     // Every live-tree component, in the order they were added.
     const std::vector<Component*>& AllComponents() const { return m_components; }
     std::size_t ObjectCount() const { return m_objects.size(); }

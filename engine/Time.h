@@ -51,6 +51,12 @@ public:
     void EndFixedStep() { m_inFixedStep = false; }
 
 private:
+    // Waits compare against the clock at full precision: in single precision a
+    // difference of two times is rounded and a wait could end a frame late.
+    friend class Scheduler;
+    friend struct WaitSeconds;
+    double PreciseNow() const { return m_inFixedStep ? m_fixedNow : m_now; }
+
     double m_now = 0.0;       // seconds of game time since start
     double m_fixedNow = 0.0;  // seconds of physics time since start
     float m_delta = 0.0f;
