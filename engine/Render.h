@@ -34,6 +34,31 @@ struct Material {
     Color color{};  // alpha is the opacity
 };
 
+// Geometry: triangles with per-vertex position, normal, colour and texture
+// coordinate. Indices are grouped in sub-meshes (ranges of `indices`).
+struct Mesh {
+    std::string name;
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Color> colors;
+    std::vector<Vector2> uvs;
+    std::vector<uint32_t> indices;
+    struct SubMesh {
+        uint32_t first = 0;  // into `indices`
+        uint32_t count = 0;
+    };
+    std::vector<SubMesh> subMeshes;  // empty: one sub-mesh of every index
+    uint64_t version = 0;  // bump when the data change, so a renderer re-uploads
+
+    std::size_t VertexCount() const { return positions.size(); }
+};
+
+// Holds the mesh its object draws ("mesh holder").
+class MeshFilter : public ComponentOf<MeshFilter> {
+public:
+    std::shared_ptr<Mesh> sharedMesh;
+};
+
 // Draws its object's mesh with a material. Copies of an object share the
 // material until one asks for its own (`OwnMaterial`), as a tile does to fade
 // on its own.
@@ -50,6 +75,27 @@ public:
 
 private:
     bool m_owned = false;
+};
+
+// The view into the 3D scene, from its object's placement (looking along the
+// object's +z, +y up). The renderer draws with the first live camera.
+class Camera : public ComponentOf<Camera> {
+public:
+    float fieldOfView = 40.0f;  // degrees, vertical
+    float nearPlane = 0.1f;     // world units
+    float farPlane = 120.0f;
+    Color skyTop = Color::Hex(0x7EC8F8);
+    Color skyHorizon = Color::Hex(0xFDE2F3);
+    float fogStart = 25.0f;  // world units from the camera
+    float fogEnd = 70.0f;
+};
+
+// The one directional light, shining along its object's +z.
+class Light : public ComponentOf<Light> {
+public:
+    Color color{1.0f, 0.97f, 0.92f, 1.0f};
+    float intensity = 1.0f;
+    Color ambient{0.55f, 0.58f, 0.66f, 1.0f};
 };
 
 // A flat picture in the 3D scene, lying in its object's XY plane.

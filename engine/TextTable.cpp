@@ -25,7 +25,11 @@ std::string TableProblem::Format() const {
 
 std::optional<int32_t> ParseTableInteger(std::string_view text) {
     std::string_view s = Trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        // One sign only: from_chars would take the '-' of "+-5".
+        if (!s.empty() && s.front() == '-') return std::nullopt;
+    }
     if (s.empty()) return std::nullopt;
     int32_t value = 0;
     const char* end = s.data() + s.size();

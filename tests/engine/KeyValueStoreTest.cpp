@@ -1,0 +1,230 @@
+// The key-value store: reading, writing at once, its file format, damaged
+// files and failed writes. Every test works in a fresh temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/KeyValueStore.h"
+#include "tests/common/EngineFakes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+using enginefakes::TempFolder;
+using Values = std::map<std::string, int32_t, std::less<>>;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// A valid file for these values, as the game writes it.
+const std::string kGoldAndLevel = "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 2 f6c1461b\n";
+
+class EngineStore : public ::testing::Test {
+protected:
+    TempFolder tmp;
+    fs::path file;
+    void SetUp() override {
+        ASSERT_TRUE(tmp.Valid());
+        file = tmp / "store.txt";
+    }
+};
+
+TEST_F(EngineStore, GetGivesTheDefaultUntilSet) {
+    KeyValueStore store(file);
+    EXPECT_FALSE(store.Has("Gold"));
+    EXPECT_EQ(store.Get("Gold"), 0);
+    EXPECT_EQ(store.Get("Gold", 7), 7);
+    EXPECT_TRUE(store.LoadProblem().empty()) << "no file is a new player, not damage";
+    EXPECT_FALSE(fs::exists(file)) << "nothing is written before the first Set";
+    store.Set("Gold", 0);
+    EXPECT_TRUE(store.Has("Gold"));
+    EXPECT_EQ(store.Get("Gold", 7), 0);
+}
+
+TEST_F(EngineStore, EverySetIsOnDiskAtOnce) {
+    KeyValueStore writer(file);
+    writer.Set("Gold", 120);
+    writer.Set("TotalLevel", -3);
+    EXPECT_FALSE(writer.LastWriteFailed());
+    // A second store reading the same file, while the first is still open.
+    KeyValueStore reader(file);
+    EXPECT_EQ(reader.Get("Gold"), 120);
+    EXPECT_EQ(reader.Get("TotalLevel"), -3);
+    EXPECT_EQ(ReadFile(file), kGoldAndLevel);
+    EXPECT_FALSE(fs::exists(tmp / "store.txt.tmp")) << "the temporary file is renamed into place";
+
+    writer.Set("Gold", 5);
+    EXPECT_EQ(KeyValueStore(file).Get("Gold"), 5);
+}
+
+TEST_F(EngineStore, KeysOutsideTheAllowedCharactersAreNotStored) {
+    KeyValueStore store(file);
+    for (const char* bad : {"", "has space", "a=b", "line\nbreak", "Gold\r"}) {
+        store.Set(bad, 1);
+        EXPECT_FALSE(store.Has(bad)) << '"' << bad << '"';
+    }
+    EXPECT_FALSE(fs::exists(file));
+    store.Set(std::string(65, 'k'), 1);
+    EXPECT_FALSE(store.Has(std::string(65, 'k')));
+    store.Set("Stage_1.best-score", 1);
+    EXPECT_TRUE(store.Has("Stage_1.best-score"));
+}
+
+TEST(EngineStoreFormat, SerialiseAndParseRoundTrip) {
+    const Values cases[] = {
+        {},
+        {{"Gold", 120}, {"TotalLevel", -3}},
+        {{"Min", std::numeric_limits<int32_t>::min()}, {"Max", std::numeric_limits<int32_t>::max()}, {"Zero", 0}},
+    };
+    for (const Values& values : cases) {
+        const std::string text = KeyValueStore::Serialise(values);
+        std::string why;
+        const auto back = KeyValueStore::Parse(text, why);
+        ASSERT_TRUE(back.has_value()) << why << "\n" << text;
+        EXPECT_EQ(*back, values);
+    }
+    // The layout: header, sorted entries, closing line with the count and the
+    // standard CRC-32 of everything above it.
+    EXPECT_EQ(KeyValueStore::Serialise({{"TotalLevel", -3}, {"Gold", 120}}), kGoldAndLevel);
+    EXPECT_EQ(KeyValueStore::Serialise({}), "brimlet-store 1\nend 0 4566da36\n");
+}
+
+struct Damage {
+    const char* name;
+    std::string bytes;
+};
+
+class EngineStoreDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(EngineStoreDamage, IsReportedMovedAsideIntactAndTheStoreStartsEmpty) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    const fs::path file = tmp / "store.txt";
+    const std::string& bytes = GetParam().bytes;
+    WriteFile(file, bytes);
+
+    KeyValueStore store(file);
+    EXPECT_FALSE(store.LoadProblem().empty());
+    EXPECT_FALSE(store.Has("Gold"));
+    EXPECT_EQ(store.DamagedCopy(), tmp / "store.txt.damaged-1");
+    EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-1"), bytes) << "the damaged bytes are kept as they were";
+    EXPECT_FALSE(fs::exists(file));
+
+    // The game goes on with a fresh file.
+    store.Set("Gold", 9);
+    EXPECT_FALSE(store.LastWriteFailed());
+    KeyValueStore again(file);
+    EXPECT_TRUE(again.LoadProblem().empty());
+    EXPECT_EQ(again.Get("Gold"), 9);
+}
+
+std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineDamagedFiles, EngineStoreDamage,
+    ::testing::Values(
+        Damage{"Garbage", "hello there\n"}, Damage{"BinaryGarbage", std::string("\0\x01\xff\xfe\n", 5)},
+        Damage{"EmptyFile", ""},
+        Damage{"CutInsideALine", Cut(kGoldAndLevel, kGoldAndLevel.find("TotalLevel") + 5)},
+        Damage{"CutInsideTheClosingLine", Cut(kGoldAndLevel, kGoldAndLevel.size() - 3)},
+        Damage{"ClosingLineMissing", Cut(kGoldAndLevel, kGoldAndLevel.find("end"))},
+        Damage{"HeaderOnly", "brimlet-store 1\n"},
+        Damage{"ValueChangedBehindTheChecksum", "brimlet-store 1\nGold=920\nTotalLevel=-3\nend 2 f6c1461b\n"},
+        Damage{"ChecksumChanged", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 2 f6c1461c\n"},
+        Damage{"WrongCount", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 3 f6c1461b\n"},
+        Damage{"MalformedClosingLine", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend f6c1461b\n"},
+        Damage{"TextAfterTheClosingLine", kGoldAndLevel + "Gold=1\n"},
+        Damage{"WrongHeader", "brimlet-store 2\nend 0 4566da36\n"},
+        Damage{"WindowsLineEnds", "brimlet-store 1\r\nend 0 4566da36\r\n"},
+        Damage{"NotKeyEqualsNumber", "brimlet-store 1\nGold=lots\nend 1 00000000\n"}),
+    [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineStore, EachDamagedFileGetsItsOwnCopy) {
+    WriteFile(file, "first damage\n");
+    KeyValueStore(file).Set("Gold", 1);
+    WriteFile(file, "second damage\n");
+    KeyValueStore second(file);
+    EXPECT_EQ(second.DamagedCopy(), tmp / "store.txt.damaged-2");
+    EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-1"), "first damage\n");
+    EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-2"), "second damage\n");
+}
+
+TEST_F(EngineStore, FailedWriteIsReportedAndTheValueStaysInMemory) {
+    // The store's folder is a file, which stops the write even for root.
+    const fs::path blocker = tmp / "profile";
+    WriteFile(blocker, "not a folder");
+    KeyValueStore store(blocker / "store.txt");
+    EXPECT_TRUE(store.LoadProblem().empty());
+    store.Set("Gold", 5);
+    EXPECT_TRUE(store.LastWriteFailed());
+    EXPECT_EQ(store.Get("Gold"), 5);
+    EXPECT_EQ(ReadFile(blocker), "not a folder");
+
+    // Once the folder can be made, the next Set writes everything.
+    fs::remove(blocker);
+    store.Set("Stars", 2);
+    EXPECT_FALSE(store.LastWriteFailed());
+    KeyValueStore reader(blocker / "store.txt");
+    EXPECT_EQ(reader.Get("Gold"), 5);
+    EXPECT_EQ(reader.Get("Stars"), 2);
+}
+
+TEST_F(EngineStore, TheEngineUsesTheConfiguredFileOrMemory) {
+    {
+        engine::EngineConfig config;
+        config.storeFile = file;
+        engine::Engine eng(config);
+        eng.GetStore().Set("Gold", 3);
+    }
+    EXPECT_EQ(KeyValueStore(file).Get("Gold"), 3);
+
+    engine::Engine inMemory;
+    inMemory.GetStore().Set("Gold", 4);
+    EXPECT_EQ(inMemory.GetStore().Get("Gold"), 4);
+    EXPECT_FALSE(inMemory.GetStore().LastWriteFailed());
+    EXPECT_TRUE(inMemory.GetStore().File().empty());
+}
+
+TEST(EngineStoreFolder, DefaultFolderFollowsXdgThenHome) {
+    struct Env {
+        const char* name;
+        std::string saved;
+        bool had;
+    };
+    Env env[] = {{"XDG_DATA_HOME", "", false}, {"HOME", "", false}};
+    for (Env& e : env) {
+        if (const char* v = std::getenv(e.name)) {
+            e.saved = v;
+            e.had = true;
+        }
+    }
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(KeyValueStore::DefaultFolder(), fs::path("/data/brimlet"));
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(KeyValueStore::DefaultFolder(), fs::path("/home/player/.local/share/brimlet"));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(KeyValueStore::DefaultFolder(), std::nullopt);
+    for (const Env& e : env) {
+        if (e.had) {
+            ::setenv(e.name, e.saved.c_str(), 1);
+        } else {
+            ::unsetenv(e.name);
+        }
+    }
+}
+
+}  // namespace
