@@ -1,7 +1,6 @@
 #include "engine/KeyValueStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "engine/DurableFile.h"
 
 #include <array>
 #include <cerrno>
@@ -44,18 +43,6 @@ bool ParseNumber(std::string_view s, T& out, int base = 10) {
     const char* last = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(first, last, out, base);
     return ec == std::errc() && ptr == last;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -224,30 +211,7 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
 bool KeyValueStore::Write() {
     // If the file was damaged and could not be moved aside, leave it alone.
     if (!m_loadProblem.empty() && m_damagedCopy.empty()) return false;
-    std::error_code ec;
-    const fs::path folder = m_file.parent_path();
-    if (!folder.empty()) fs::create_directories(folder, ec);
-    fs::path tmp = m_file;
-    tmp += ".tmp";
-    const std::string text = Serialise(m_values);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), m_file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return WriteFileDurably(m_file, Serialise(m_values));
 }
 
 std::optional<fs::path> KeyValueStore::DefaultFolder() {
