@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/GameApplication.h"
 #include "core/Balance.h"
+#include "engine/Localization.h"
+#include "engine/Platform.h"
 #include "core/GameDef.h"
 #include "core/SettingsFile.h"
 #include "engine/Resources.h"
@@ -156,6 +159,37 @@ bool CheckSettings(const engine::Resources& res, ContentReport& r) {
     return true;
 }
 
+bool CheckTexts(const engine::Resources& res, ContentReport& r) {
+    std::string text, file;
+    if (!Load(res, kLocalizationFile, text, file, r)) return false;
+    engine::LocalizationTable table;
+    TableProblem problem;
+    if (!table.Load(text, file, problem)) {
+        r.error = problem.Format();
+        return false;
+    }
+    for (const char* language : {"Korean", "English"}) {
+        if (!table.SetCurrentLanguage(language)) {
+            r.error = Problem(file, 1, language, "the table has no column for this language");
+            return false;
+        }
+    }
+    for (const char* key : {"0005", "0018", "0019"}) {
+        if (!table.Has(key)) {
+            r.error = Problem(file, 0, key, "the game needs this text");
+            return false;
+        }
+    }
+    for (const char* language : {"Korean", "English"}) {
+        table.SetCurrentLanguage(language);
+        if (!engine::IsOpenableAddress(table.Get("0019"))) {
+            r.warnings.push_back(Problem(file, 0, "0019", std::string(language) +
+                                                               ": not an http or https address; the link will not open"));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ContentReport CheckContent(const engine::Resources& resources) {
@@ -166,7 +200,8 @@ ContentReport CheckContent(const engine::Resources& resources) {
     if (!CheckUpgrades(resources, Balance::kTotalFile, false, r)) return r;
     if (!CheckUpgrades(resources, Balance::kRecoveryFile, false, r)) return r;
     if (!CheckUpgrades(resources, Balance::kGoldFile, true, r)) return r;
-    CheckSettings(resources, r);
+    if (!CheckSettings(resources, r)) return r;
+    CheckTexts(resources, r);
     return r;
 }
 

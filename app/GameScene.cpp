@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/Animations.h"
+#include "app/GameApplication.h"
+#include "app/GooglePlay.h"
+#include "app/Logo.h"
 #include "core/Balance.h"
 #include "core/CameraController.h"
 #include "core/GameManager.h"
@@ -27,6 +30,9 @@
 #include "screens/GameUI.h"
 #include "screens/Lobby.h"
 #include "screens/Result.h"
+#include "profile/SoundManager.h"
+
+#include <cstdio>
 
 namespace brimlet {
 
@@ -109,6 +115,7 @@ void BuildGameScene(engine::Scene& scene) {
     // The gauge first: its tables are loaded before the lobby's first showing,
     // which the game manager's creation brings about.
     gmObject->AddComponent<Balance>();
+    gmObject->AddComponent<GooglePlay>();
     auto* manager = gmObject->AddComponent<GameManager>();
 
     SceneObject* playerObject = scene.CreateObject("Player");
@@ -240,6 +247,35 @@ void BuildGameScene(engine::Scene& scene) {
     });
 }
 
-void RegisterScenes(engine::Engine& engine) { engine.RegisterScene(kGameScene, BuildGameScene); }
+void BuildSplashScene(engine::Scene& scene) {
+    SceneObject* canvasObject = scene.CreateObject("Canvas");
+    canvasObject->AddComponent<engine::Canvas>();
+    auto* title = AddText(scene, canvasObject, "Title", {0.5f, 0.5f}, {0, 120}, 120);
+    title->SetText("Brimlet");
+    title->bold = true;
+    auto* loading = AddText(scene, canvasObject, "Loading", {0.5f, 0.0f}, {0, 200}, 36);
+    canvasObject->AddComponent<Logo>()->SetText(loading);
+    canvasObject->AddComponent<Loading>();
+}
+
+void RegisterScenes(engine::Engine& engine) {
+    // Everything the game scene reads while it is made, for the splash to load first.
+    std::vector<std::string> preload;
+    for (int i = 1; i <= GameDef::PATTERN_MAX; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Stage/Pattern_%02d.csv", i);
+        preload.emplace_back(name);
+    }
+    for (const char* table : {Balance::kTotalFile, Balance::kRecoveryFile, Balance::kGoldFile}) {
+        preload.push_back(std::string(table) + ".csv");
+    }
+    preload.push_back(std::string(kSettingsFile) + ".txt");
+    preload.push_back(std::string(kLocalizationFile) + ".txt");
+    for (int k = static_cast<int>(SOUND::SD_BG_GAME); k < static_cast<int>(SOUND::MAX_SOUNDNUM); ++k) {
+        preload.push_back(std::string(SoundManager::ClipPath(static_cast<SOUND>(k))) + ".wav");
+    }
+    engine.RegisterScene(kGameScene, BuildGameScene, std::move(preload));
+    engine.RegisterScene(kSplashScene, BuildSplashScene);
+}
 
 }  // namespace brimlet

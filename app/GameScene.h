@@ -10,8 +10,11 @@ class Scene;
 namespace brimlet {
 
 inline constexpr const char* kGameScene = "Game";
+inline constexpr const char* kSplashScene = "Splash";
 
 void BuildGameScene(engine::Scene& scene);
+// The splash scene: the logo and the progress of loading the game scene.
+void BuildSplashScene(engine::Scene& scene);
 // Registers the game's scenes with the engine.
 void RegisterScenes(engine::Engine& engine);
 

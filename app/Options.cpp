@@ -41,6 +41,7 @@ const char* Usage() {
            "  --error-rate P        the bot's chance of tapping the wrong lane (0 to 1, default 0.02)\n"
            "  --continue-rate P     the bot's chance of taking a continue (0 to 1, default 0.3)\n"
            "  --fps N               frames per second of game time in headless runs (10 to 1000, default 60)\n"
+           "  --lang ko|en          the language of the texts (default: the system's)\n"
            "  --content DIR         read the game's content from DIR\n"
            "  --data-dir DIR        keep the profile in DIR (default: the user's data folder;\n"
            "                        the bot keeps its profile in memory unless this is given)\n"
@@ -98,6 +99,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = a + " is out of range or not a number: \"" + *v + "\"";
                 return std::nullopt;
             }
+        } else if (a == "--lang") {
+            const std::string* v = value("--lang");
+            if (!v) return std::nullopt;
+            if (*v != "ko" && *v != "en") {
+                error = "--lang takes ko or en, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.language = *v;
         } else if (a == "--content" || a == "--data-dir") {
             const std::string* v = value(a.c_str());
             if (!v) return std::nullopt;

@@ -17,6 +17,7 @@ struct Options {
     bool seedGiven = false;
     std::string contentDir;
     std::string dataDir;
+    std::string language;  // "ko" or "en"; empty: the system's
     float reaction = 0.32f;
     float errorRate = 0.02f;
     float continueRate = 0.3f;

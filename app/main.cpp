@@ -1,6 +1,7 @@
 // The brimlet executable: checks the content, builds the game scene and runs
 // frames. Until the window arrives it plays headless with the bot.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include "app/GameScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/GameServices.h"
+#include "engine/Platform.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     }
 
     engine::EngineConfig config;
+    config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
     config.seed = options->seedGiven
                       ? options->seed
                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -74,6 +78,11 @@ int main(int argc, char** argv) {
         if (auto folder = engine::KeyValueStore::DefaultFolder()) config.storeFile = *folder / engine::KeyValueStore::kFileName;
     }
     engine::Engine engine(config);
+    // Scores stay beside the profile (in memory when the profile is).
+    std::filesystem::path leaderboardFile;
+    if (!config.storeFile.empty()) leaderboardFile = config.storeFile.parent_path() / "leaderboard.txt";
+    const char* user = std::getenv("USER");
+    engine.SetGameServices(std::make_unique<engine::LocalGameServices>(leaderboardFile, user ? user : "Player"));
     engine::Resources& resources = engine.GetResources();
     if (!options->contentDir.empty()) {
         std::error_code ec;
@@ -94,7 +103,7 @@ int main(int argc, char** argv) {
     }
 
     RegisterScenes(engine);
-    engine.LoadScene(kGameScene);
+    engine.LoadScene(options->printScene ? kGameScene : kSplashScene);
     if (options->printScene) {
         std::cout << engine.GetScene().Describe();
         return 0;
@@ -119,7 +128,7 @@ int main(int argc, char** argv) {
     long long framesThisRun = 0;
     int lastFinished = 0;
     const auto wallStart = std::chrono::steady_clock::now();
-    while (bot.RunsFinished() < options->runs) {
+    while (bot.RunsFinished() < options->runs && !engine.QuitRequested()) {
         bot.BeforeFrame();
         engine.Step(dt);
         bot.AfterFrame();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -49,6 +50,18 @@ bool WriteFileDurably(const std::filesystem::path& file, std::string_view conten
         ::close(dirFd);
     }
     return true;
+}
+
+std::filesystem::path MoveAside(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path candidate = file;
+        candidate += ".damaged-" + std::to_string(n);
+        if (std::filesystem::exists(candidate, ec)) continue;
+        std::filesystem::rename(file, candidate, ec);
+        return ec ? std::filesystem::path{} : candidate;
+    }
+    return {};
 }
 
 }  // namespace engine

@@ -12,4 +12,8 @@ namespace engine {
 // the old file is then untouched.
 bool WriteFileDurably(const std::filesystem::path& file, std::string_view contents);
 
+// Renames a damaged file to "<file>.damaged-N" (the first free N) so that
+// nothing is lost; returns the new name, or empty if it could not be moved.
+std::filesystem::path MoveAside(const std::filesystem::path& file);
+
 }  // namespace engine

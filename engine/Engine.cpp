@@ -4,10 +4,11 @@
 
 #include "engine/Animator.h"
 #include "engine/Audio.h"
+#include "engine/GameServices.h"
 
 namespace engine {
 
-Engine::Engine(EngineConfig config) : m_random(config.seed) {
+Engine::Engine(EngineConfig config) : m_random(config.seed), m_systemLanguage(std::move(config.systemLanguage)) {
     m_store = config.storeFile.empty() ? std::make_unique<KeyValueStore>()
                                        : std::make_unique<KeyValueStore>(config.storeFile);
     m_scheduler = std::make_unique<Scheduler>(m_time);
@@ -51,6 +52,7 @@ void Engine::Step(float frameDuration) {
     m_scene->CollectDestroyed();
     std::erase(m_animators, nullptr);
     m_inFrame = false;
+    if (m_asyncLoad && !m_asyncLoad->m_done) AdvanceLoad();
     if (m_pendingLoad) {
         std::string name = std::move(*m_pendingLoad);
         m_pendingLoad.reset();
@@ -58,7 +60,41 @@ void Engine::Step(float frameDuration) {
     }
 }
 
-void Engine::RegisterScene(std::string name, SceneBuilder builder) { m_builders[std::move(name)] = std::move(builder); }
+void Engine::RegisterScene(std::string name, SceneBuilder builder, std::vector<std::string> preload) {
+    m_builders[std::move(name)] = SceneEntry{std::move(builder), std::move(preload)};
+}
+
+std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+    auto load = std::make_shared<SceneLoad>();
+    load->m_scene = name;
+    if (auto it = m_builders.find(name); it != m_builders.end()) load->m_pending = it->second.preload;
+    load->m_total = load->m_pending.size();
+    m_asyncLoad = load;
+    return load;
+}
+
+void Engine::AdvanceLoad() {
+    SceneLoad& load = *m_asyncLoad;
+    // A few resources a frame keeps every frame short.
+    constexpr std::size_t kPerFrame = 3;
+    for (std::size_t i = 0; i < kPerFrame && !load.m_pending.empty(); ++i) {
+        m_resources.Preload(load.m_pending.back());
+        load.m_pending.pop_back();
+    }
+    const std::size_t done = load.m_total - load.m_pending.size();
+    load.m_progress = load.m_total ? 0.9f * static_cast<float>(done) / static_cast<float>(load.m_total) : 0.9f;
+    if (!load.m_pending.empty()) return;
+    // Keep the load alive through the swap: the splash scene holding it goes.
+    const std::shared_ptr<SceneLoad> keep = m_asyncLoad;
+    LoadNow(load.m_scene);
+    // The new scene has taken what it needed at its creation.
+    m_resources.ClearCache();
+    load.m_progress = 1.0f;
+    load.m_done = true;
+    m_asyncLoad.reset();
+}
+
+void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) { m_gameServices = std::move(client); }
 
 void Engine::LoadScene(const std::string& name) {
     if (m_inFrame) {
@@ -74,7 +110,7 @@ void Engine::LoadNow(const std::string& name) {
     m_scene->Clear();
     m_sceneName = name;
     m_scene->BeginBuild();
-    it->second(*m_scene);
+    it->second.builder(*m_scene);
     m_scene->Activate();
 }
 

@@ -37,9 +37,29 @@ namespace engine {
 
 class Animator;
 class AudioSource;
+class GameServicesClient;
+
+// A scene load that runs over several frames: first every resource the
+// scene asked to have ready is read into the resource store's cache, a few
+// per frame, then the scene is built. `Progress` climbs to 0.9 while the
+// resources load and is 1 once the scene has replaced the old one.
+class SceneLoad {
+public:
+    float Progress() const { return m_progress; }
+    bool IsDone() const { return m_done; }
+
+private:
+    friend class Engine;
+    std::string m_scene;
+    std::vector<std::string> m_pending;  // resource paths still to read
+    std::size_t m_total = 0;
+    float m_progress = 0.0f;
+    bool m_done = false;
+};
 
 struct EngineConfig {
     uint64_t seed = 1;
+    std::string systemLanguage;  // as the environment names it, e.g. "ko_KR.UTF-8"
     // Store file; empty keeps the store in memory only.
     std::filesystem::path storeFile;
     Vector2 screenSize{720.0f, 1280.0f};  // pixels
@@ -72,10 +92,25 @@ public:
 
     // Scenes by name. Loading replaces every object not kept across loads;
     // asked for during a frame, it happens at the end of that frame.
-    void RegisterScene(std::string name, SceneBuilder builder);
+    // `preload` lists resource paths (with their file endings) the scene uses;
+    // a load in steps reads them first.
+    void RegisterScene(std::string name, SceneBuilder builder, std::vector<std::string> preload = {});
     bool HasScene(const std::string& name) const { return m_builders.count(name) != 0; }
     void LoadScene(const std::string& name);
     const std::string& CurrentSceneName() const { return m_sceneName; }
+    // Starts a load in steps (one step per frame, at the end of the frame).
+    std::shared_ptr<const SceneLoad> LoadSceneAsync(const std::string& name);
+
+    const std::string& SystemLanguage() const { return m_systemLanguage; }
+    void SetSystemLanguage(std::string language) { m_systemLanguage = std::move(language); }
+
+    // The game-services client; the engine owns it. Null until one is set.
+    GameServicesClient* GetGameServices() const { return m_gameServices.get(); }
+    void SetGameServices(std::unique_ptr<GameServicesClient> client);
+
+    // Quitting: the game asks, whoever drives the frames stops.
+    void RequestQuit() { m_quitRequested = true; }
+    bool QuitRequested() const { return m_quitRequested; }
 
     void SetScreenSize(Vector2 pixels);
     Vector2 ScreenSize() const { return m_input.ScreenSize(); }
@@ -89,6 +124,11 @@ public:
 
 private:
     void LoadNow(const std::string& name);
+    void AdvanceLoad();
+    struct SceneEntry {
+        SceneBuilder builder;
+        std::vector<std::string> preload;
+    };
 
     Time m_time;
     Random m_random;
@@ -97,7 +137,11 @@ private:
     Input m_input;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<Scene> m_scene;
-    std::map<std::string, SceneBuilder> m_builders;
+    std::map<std::string, SceneEntry> m_builders;
+    std::shared_ptr<SceneLoad> m_asyncLoad;
+    std::unique_ptr<GameServicesClient> m_gameServices;
+    std::string m_systemLanguage;
+    bool m_quitRequested = false;
     std::string m_sceneName;
     std::optional<std::string> m_pendingLoad;
     std::vector<Animator*> m_animators;

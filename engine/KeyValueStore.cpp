@@ -166,15 +166,7 @@ void KeyValueStore::Load() {
 
 void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path candidate = m_file;
-        candidate += ".damaged-" + std::to_string(n);
-        if (fs::exists(candidate, ec)) continue;
-        fs::rename(m_file, candidate, ec);
-        if (!ec) m_damagedCopy = candidate;
-        break;
-    }
+    m_damagedCopy = MoveAside(m_file);
     std::cerr << "brimlet: the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
         std::cerr << " It was kept as " << m_damagedCopy.string() << ";";

@@ -65,9 +65,20 @@ std::optional<std::string> ReadFile(const fs::path& p) {
 }
 }  // namespace
 
+void Resources::Preload(const std::string& pathWithEnding) {
+    const fs::path file(pathWithEnding);
+    const std::string ending = file.extension().string();
+    std::string path = pathWithEnding.substr(0, pathWithEnding.size() - ending.size());
+    const fs::path located = Locate(path, ending);
+    if (located.empty()) return;
+    if (auto text = ReadFile(located)) m_cache[pathWithEnding] = std::move(*text);
+}
+
 std::optional<std::string> Resources::LoadText(std::string_view path) const {
     if (auto it = m_overrides.find(path); it != m_overrides.end()) return it->second;
     for (const char* ending : kTextEndings) {
+        const std::string key = std::string(path) + ending;
+        if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
         fs::path p = Locate(path, ending);
         if (!p.empty()) return ReadFile(p);
     }
@@ -76,6 +87,10 @@ std::optional<std::string> Resources::LoadText(std::string_view path) const {
 
 std::optional<std::vector<unsigned char>> Resources::LoadBytes(std::string_view path, std::string_view ending) const {
     if (auto it = m_overrides.find(path); it != m_overrides.end()) {
+        return std::vector<unsigned char>(it->second.begin(), it->second.end());
+    }
+    const std::string key = std::string(path) + std::string(ending);
+    if (auto it = m_cache.find(key); it != m_cache.end()) {
         return std::vector<unsigned char>(it->second.begin(), it->second.end());
     }
     fs::path p = Locate(path, ending);

@@ -31,6 +31,12 @@ public:
     void Put(std::string path, std::string text) { m_overrides[std::move(path)] = std::move(text); }
     void Remove(const std::string& path) { m_overrides.erase(path); }
 
+    // Reads a resource into the cache now ("Stage/Pattern_01.csv", "Sounds/x.wav"),
+    // so later loads of it touch no file.
+    void Preload(const std::string& pathWithEnding);
+    void ClearCache() { m_cache.clear(); }
+    std::size_t CacheSize() const { return m_cache.size(); }
+
     std::optional<std::string> LoadText(std::string_view path) const;
     std::optional<std::vector<unsigned char>> LoadBytes(std::string_view path, std::string_view ending) const;
     // The file a text resource comes from (for messages), or empty.
@@ -42,6 +48,7 @@ public:
 private:
     std::vector<std::filesystem::path> m_roots;
     std::map<std::string, std::string, std::less<>> m_overrides;
+    std::map<std::string, std::string, std::less<>> m_cache;  // by path with its ending
 };
 
 }  // namespace engine

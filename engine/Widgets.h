@@ -77,7 +77,7 @@ class Panel : public ComponentOf<Panel, Widget> {};
 class Canvas : public ComponentOf<Canvas, Widget> {
 public:
     Vector2 referenceSize{720.0f, 1280.0f};
-    // Canvas units per screen pixel and the canvas size for a screen.
+    // Screen pixels per canvas unit, and the canvas size for a screen.
     float ScaleFor(Vector2 screenPixels) const;
     Vector2 SizeFor(Vector2 screenPixels) const;
     Vector2 ScreenToCanvas(Vector2 screenPixels, Vector2 screenSize) const;

@@ -1,0 +1,157 @@
+#include "engine/GameServices.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "engine/DurableFile.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kHeader = "brimlet-leaderboard 1";
+const std::vector<LeaderboardEntry> kEmpty;
+
+bool CleanField(const std::string& s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::string RandomToken() {
+    std::random_device device;
+    std::string token;
+    static const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) token += hex[device() & 15u];
+    return token;
+}
+}  // namespace
+
+LocalGameServices::LocalGameServices(std::filesystem::path file, std::string playerName)
+    : m_file(std::move(file)), m_player(std::move(playerName)), m_clock([] { return std::time(nullptr); }) {
+    if (!CleanField(m_player) || m_player.empty()) m_player = "Player";
+    Load();
+}
+
+void LocalGameServices::Initialize(const Configuration& configuration) {
+    m_configured = true;
+    m_requestIdToken = configuration.requestIdToken;
+}
+
+void LocalGameServices::Authenticate(std::function<void(bool)> done) {
+    ++m_authCalls;
+    const bool ok = m_configured && m_active && !m_refuse;
+    if (ok && !m_signedIn) {
+        m_signedIn = true;
+        // A fresh token per sign-in; only asked-for tokens are handed out.
+        m_token = m_requestIdToken ? RandomToken() : std::string();
+    }
+    if (done) done(ok);
+}
+
+void LocalGameServices::SignOut() {
+    m_signedIn = false;
+    m_token.clear();
+}
+
+void LocalGameServices::ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) {
+    if (!m_signedIn || !CleanField(board) || board.empty()) {
+        if (done) done(false);
+        return;
+    }
+    char date[16] = "";
+    const std::time_t now = m_clock();
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    auto& entries = m_boards[board];
+    entries.push_back(LeaderboardEntry{score, m_player, date});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+    if (entries.size() > kKeep) entries.resize(kKeep);
+    bool saved = true;
+    if (!m_file.empty()) {
+        saved = WriteFileDurably(m_file, Serialise(m_boards));
+        if (!saved) std::cerr << "brimlet: cannot save the leaderboard to " << m_file.string() << "\n";
+    }
+    if (done) done(saved);
+}
+
+void LocalGameServices::ShowLeaderboard(const std::string& board) {
+    ++m_showCalls;
+    m_lastShown = board;
+    if (m_onShow) m_onShow(board);
+}
+
+const std::vector<LeaderboardEntry>& LocalGameServices::Board(const std::string& board) const {
+    auto it = m_boards.find(board);
+    return it == m_boards.end() ? kEmpty : it->second;
+}
+
+std::string LocalGameServices::Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards) {
+    std::string out = std::string(kHeader) + "\n";
+    for (const auto& [board, entries] : boards) {
+        for (const auto& e : entries) {
+            out += board + "\t" + std::to_string(e.score) + "\t" + e.date + "\t" + e.player + "\n";
+        }
+    }
+    return out;
+}
+
+bool LocalGameServices::Parse(const std::string& text, std::map<std::string, std::vector<LeaderboardEntry>>& boards,
+                              std::string& why) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) {
+        why = "line 1: expected \"" + std::string(kHeader) + "\"";
+        return false;
+    }
+    int lineNo = 1;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+            parts.push_back(line.substr(start, tab - start));
+        }
+        parts.push_back(line.substr(start));
+        int64_t score = 0;
+        if (parts.size() != 4 || parts[0].empty() ||
+            std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), score).ptr !=
+                parts[1].data() + parts[1].size()) {
+            why = "line " + std::to_string(lineNo) + ": expected board, score, date and player separated by tabs";
+            return false;
+        }
+        boards[parts[0]].push_back(LeaderboardEntry{score, parts[3], parts[2]});
+    }
+    for (auto& [board, entries] : boards) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+        if (entries.size() > kKeep) entries.resize(kKeep);
+    }
+    return true;
+}
+
+void LocalGameServices::Load() {
+    if (m_file.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(m_file, ec)) return;
+    std::ifstream in(m_file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    std::map<std::string, std::vector<LeaderboardEntry>> boards;
+    if (in.bad() || !Parse(text, boards, why)) {
+        const std::filesystem::path aside = MoveAside(m_file);
+        std::cerr << "brimlet: the leaderboard in " << m_file.string() << " is damaged (" << why << "); "
+                  << (aside.empty() ? "it could not be moved aside, so scores stay in memory"
+                                    : "it was kept as " + aside.string() + " and a new one starts")
+                  << ".\n";
+        if (aside.empty()) m_file.clear();  // never write over what could not be kept
+        return;
+    }
+    m_boards = std::move(boards);
+}
+
+}  // namespace engine

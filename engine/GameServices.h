@@ -1,0 +1,99 @@
+// The game-services client: sign-in of the local player, an identity token,
+// score reports to leaderboards and the leaderboard screen.
+//
+// `LocalGameServices` is the offline client the game uses: sign-in succeeds
+// with a local player (or is refused, when set so, for tests), scores go to a
+// local leaderboard kept durably in a file beside the profile (the best 100,
+// with the date), and "show the leaderboard" raises an event for the screens to
+// draw. Callbacks run on the caller's thread, at once. The identity token is a
+// secret: nothing prints or logs it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameServicesClient {
+public:
+    struct Configuration {
+        bool requestIdToken = false;
+    };
+    virtual ~GameServicesClient() = default;
+
+    virtual void Initialize(const Configuration& configuration) = 0;
+    virtual void Activate() = 0;
+    virtual bool IsActive() const = 0;
+    virtual void Authenticate(std::function<void(bool)> done) = 0;
+    virtual bool IsAuthenticated() const = 0;
+    virtual std::string GetIdToken() const = 0;
+    virtual void SignOut() = 0;
+    virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) = 0;
+    virtual void ShowLeaderboard(const std::string& board) = 0;
+};
+
+struct LeaderboardEntry {
+    int64_t score = 0;
+    std::string player;
+    std::string date;  // YYYY-MM-DD, local time
+    friend bool operator==(const LeaderboardEntry&, const LeaderboardEntry&) = default;
+};
+
+class LocalGameServices final : public GameServicesClient {
+public:
+    static constexpr std::size_t kKeep = 100;  // entries per board
+
+    // `file` empty: boards live in memory only.
+    explicit LocalGameServices(std::filesystem::path file = {}, std::string playerName = "Player");
+
+    void Initialize(const Configuration& configuration) override;
+    void Activate() override { m_active = true; }
+    bool IsActive() const override { return m_active; }
+    void Authenticate(std::function<void(bool)> done) override;
+    bool IsAuthenticated() const override { return m_signedIn; }
+    std::string GetIdToken() const override { return m_signedIn ? m_token : std::string(); }
+    void SignOut() override;
+    void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) override;
+    void ShowLeaderboard(const std::string& board) override;
+
+    // Settings of the local client.
+    void SetRefuseSignIn(bool refuse) { m_refuse = refuse; }
+    void SetOnShowLeaderboard(std::function<void(const std::string& board)> fn) { m_onShow = std::move(fn); }
+    void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
+
+    const std::vector<LeaderboardEntry>& Board(const std::string& board) const;
+    int AuthenticateCalls() const { return m_authCalls; }
+    int ShowCalls() const { return m_showCalls; }
+    const std::string& LastShownBoard() const { return m_lastShown; }
+    const std::string& PlayerName() const { return m_player; }
+
+    // The file format: "brimlet-leaderboard 1", then "board<TAB>score<TAB>date<TAB>player" lines.
+    static std::string Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards);
+    static bool Parse(const std::string& text, std::map<std::string, std::vector<LeaderboardEntry>>& boards,
+                      std::string& why);
+
+private:
+    void Load();
+
+    std::filesystem::path m_file;
+    std::string m_player;
+    std::string m_token;
+    std::map<std::string, std::vector<LeaderboardEntry>> m_boards;
+    std::function<void(const std::string&)> m_onShow;
+    std::function<std::time_t()> m_clock;
+    std::string m_lastShown;
+    bool m_configured = false;
+    bool m_requestIdToken = false;
+    bool m_active = false;
+    bool m_signedIn = false;
+    bool m_refuse = false;
+    int m_authCalls = 0;
+    int m_showCalls = 0;
+};
+
+}  // namespace engine
