@@ -11,7 +11,7 @@
 #include "app/GameScene.h"
 #include "app/GooglePlay.h"
 #include "app/Logo.h"
-#include "common/GameFixture.h"
+#include "tests/common/GameFixture.h"
 #include "engine/GameServices.h"
 #include "engine/Localization.h"
 #include "engine/Platform.h"

@@ -106,10 +106,30 @@ protected:
     std::unique_ptr<engine::Engine> engine;
 };
 
+// A tuning record with the given drain rates (and zeros elsewhere), in the
+// content's "Name=value" form; the rest of the record is not read by play.
+inline std::string SettingsText(float decreaseBalance, float decreaseArray) {
+    std::string s = "DecreaseBalance=" + std::to_string(decreaseBalance) + "\n" +
+                    "DecreaseArray=" + std::to_string(decreaseArray) + "\n";
+    for (const char* name : {"BasicBalance", "BasicArray", "RecoveryBalance", "RecoveryArray", "ElapsedTime"}) {
+        s += std::string(name) + "=0\n";
+    }
+    for (const char* name :
+         {"MoneyPercents", "MoneyValues", "MoneyProbability", "CoinPercents", "CoinValues", "CoinProbability"}) {
+        s += std::string(name) + "=0,0,0\n";
+    }
+    return s;
+}
+
 // A pattern file of one group of one pattern (type, effect, score), for courses made to order.
 inline std::string OneGroup(int type, int effect, int score = 1) {
     return "id,array,type,effect,world,score,percent\n1,1," + std::to_string(type) + "," + std::to_string(effect) +
            ",0," + std::to_string(score) + ",100\n";
+}
+
+// Puts the same pattern file in all five slots, so every run lays that course.
+inline void PutCourse(engine::Resources& resources, const std::string& patternFile) {
+    for (int i = 1; i <= 5; ++i) resources.Put("Stage/Pattern_0" + std::to_string(i), patternFile);
 }
 
 }  // namespace gamefixture

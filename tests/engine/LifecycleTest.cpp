@@ -411,6 +411,26 @@ TEST(EngineFrameOrder, OneFrameRunsItsStagesInTheDocumentedOrder) {
                             "A.OnLateUpdate", "D.OnHide", "D.OnDestroy"}));
 }
 
+TEST(EngineFrameOrder, ComponentMadeByAPressStartsAndUpdatesInThatFrameAfterTheFixedSteps) {
+    HookLog log;  // before the engine: its teardown still logs
+    engine::Engine eng;
+    struct Maker : engine::ComponentOf<Maker>, engine::PressHandler {
+        HookLog* out = nullptr;
+        void OnPress(const engine::PressEvent&) override {
+            Object().GetScene().CreateObject("Made")->AddComponent<Spy>("M", out, hooks::kAll & ~hooks::kCreate);
+        }
+    };
+    SceneObject* canvasObject = eng.GetScene().CreateObject("Canvas");
+    canvasObject->AddComponent<engine::Canvas>();
+    SceneObject* button = eng.GetScene().CreateObject("Button", canvasObject);
+    button->AddComponent<engine::Image>()->Stretch();
+    button->AddComponent<Maker>()->out = &log;
+    eng.GetScene().CreateObject("Clock")->AddComponent<Spy>("C", &log, hooks::kFixedUpdate);
+    eng.GetInput().QueuePress({10.0f, 10.0f});
+    eng.Step(0.02f);
+    EXPECT_EQ(log, (HookLog{"M.OnShow", "C.OnFixedUpdate", "M.OnStart", "M.OnUpdate", "M.OnLateUpdate"}));
+}
+
 TEST(EngineFrameOrder, SceneLoadAskedForDuringAFrameHappensAfterTheFrameEnds) {
     HookLog log;  // before the engine: its teardown still logs
     engine::Engine eng;

@@ -215,6 +215,27 @@ TEST(EnginePersistence, LoadingASceneKeepsPersistentRootsAndClearsEverythingElse
     EXPECT_EQ(k->updates, before + 1);
 }
 
+TEST(EngineSceneText, DescribeListsTheLiveTreeAndFoldsRunsOfIdenticalSiblings) {
+    HookLog log;  // before the engine: its teardown still logs
+    engine::Engine eng;
+    engine::Scene& s = eng.GetScene();
+    s.CreateTemplate("Tile")->AddComponent<Spy>("T", &log, 0u);
+    SceneObject* course = s.CreateObject("Course");
+    course->SetTag("Course");
+    course->AddComponent<Spy>("C", &log, 0u);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* tile = s.CreateObject("Tile", course);
+        tile->SetActive(false);
+        s.CreateObject("Sign", tile);
+    }
+    s.CreateObject("Odd", course);
+    EXPECT_EQ(s.Describe(),
+              "Course [Course]: Spy\n"
+              "  Tile (hidden)  x3\n"
+              "    Sign\n"
+              "  Odd\n");
+}
+
 // ---- Placement ----
 
 TEST(EngineTransform, WorldPositionGoesThroughTheParents) {

@@ -1,0 +1,123 @@
+// The start-up check of the content: it passes a valid set, and for damaged
+// content names the file, the line and the field of the first problem.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ContentCheck.h"
+#include "engine/Resources.h"
+#include "tests/app/ContentSet.h"
+
+namespace {
+
+using brimlet::CheckContent;
+using brimlet::ContentReport;
+
+ContentReport Check(const contentset::Files& files) {
+    engine::Resources resources;
+    contentset::Put(resources, files);
+    return CheckContent(resources);
+}
+
+constexpr const char* kHeader = "id,array,type,effect,world,score,percent\n";
+
+TEST(AppContentCheck, AValidSetPasses) {
+    const ContentReport r = Check(contentset::Valid());
+    EXPECT_TRUE(r.Ok()) << r.error;
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+struct Damage {
+    const char* what;
+    const char* path;     // the file replaced
+    std::string text;     // its new text
+    const char* expected; // the start of the error: "file:line: field 'name': "
+    const char* detail;   // part of the message
+};
+
+class AppContentCheckErrors : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(AppContentCheckErrors, NamesFileLineAndField) {
+    const Damage& d = GetParam();
+    contentset::Files files = contentset::Valid();
+    files[d.path] = d.text;
+    const ContentReport r = Check(files);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.error.rfind(d.expected, 0), 0u) << r.error;
+    EXPECT_NE(r.error.find(d.detail), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, AppContentCheckErrors,
+    ::testing::Values(
+        Damage{"TooFewFields", "Stage/Pattern_03", std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1\n",
+               "Stage/Pattern_03:3: field 'percent': ", "missing"},
+        Damage{"NotAnInteger", "Stage/Pattern_02", std::string(kHeader) + "1,1,0,0,0,one,100\n",
+               "Stage/Pattern_02:2: field 'score': ", "not a whole number"},
+        Damage{"EffectFive", "Stage/Pattern_05", std::string(kHeader) + "1,1,0,0,0,1,100\n2,4,0,5,0,1,100\n",
+               "Stage/Pattern_05:3: field 'effect': ", "5"},
+        Damage{"GroupWithoutWeight", "Stage/Pattern_01",
+               std::string(kHeader) + "1,1,0,0,0,1,100\n2,9,0,0,0,1,0\n3,9,1,0,0,1,0\n4,20,0,0,0,1,10\n",
+               "Stage/Pattern_01:3: field 'percent': ", "tile 9"},
+        Damage{"LastGroupWithoutWeight", "Stage/Pattern_01", std::string(kHeader) + "1,1,0,0,0,1,0\n",
+               "Stage/Pattern_01:2: field 'percent': ", "tile 1"},
+        Damage{"FirstGroupAfterTileOne", "Stage/Pattern_04", std::string(kHeader) + "1,2,0,0,0,1,100\n",
+               "Stage/Pattern_04:2: field 'array': ", "tile 1"},
+        Damage{"GroupsOutOfOrder", "Stage/Pattern_04",
+               std::string(kHeader) + "1,1,0,0,0,1,100\n2,30,0,0,0,1,100\n3,20,0,0,0,1,100\n",
+               "Stage/Pattern_04:4: field 'array': ", "increasing"},
+        Damage{"NoLinesRead", "Stage/Pattern_02", std::string(kHeader) + "1,1,0,0,0,1,100",
+               "Stage/Pattern_02: ", "line feed"}),
+    [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AppContentCheckErrors,
+    ::testing::Values(
+        Damage{"HundredRows", "Upgrade_Bal_Total", contentset::UpgradeTable(false, 100),
+               "Upgrade_Bal_Total:101: field 'level': ", "101"},
+        Damage{"HundredAndTwoRows", "Upgrade_Bal_Recover", contentset::UpgradeTable(false, 102),
+               "Upgrade_Bal_Recover:103: field 'level': ", "101"},
+        Damage{"LevelOutOfPlace", "Upgrade_Bal_Gold_Gain", "level,cost\n0,0\n2,5\n",
+               "Upgrade_Bal_Gold_Gain:3: field 'level': ", "row 1 must be level 1"},
+        Damage{"GoldRowTooShort", "Upgrade_Bal_Gold_Gain", "level,cost\n0\n",
+               "Upgrade_Bal_Gold_Gain:2: field 'cost': ", "missing"},
+        Damage{"NegativePrice", "Upgrade_Bal_Total", "level,amount,cost\n0,1000,-5\n",
+               "Upgrade_Bal_Total:2: field 'cost': ", "negative"},
+        Damage{"EmptyGauge", "Upgrade_Bal_Total", "level,amount,cost\n0,0,0\n",
+               "Upgrade_Bal_Total:2: field 'amount': ", "at least 1"},
+        Damage{"NoDrain", "Settings", gamefixture::SettingsText(0.0f, 1.0f), "Settings: field 'DecreaseBalance': ",
+               "drain"},
+        Damage{"SettingsNotANumber", "Settings", "DecreaseBalance=quick\n",
+               "Settings:1: field 'DecreaseBalance': ", "not a number"}),
+    [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
+
+TEST(AppContentCheck, AMissingFileIsNamed) {
+    for (const char* path : {"Stage/Pattern_05", "Upgrade_Bal_Gold_Gain", "Settings"}) {
+        contentset::Files files = contentset::Valid();
+        files.erase(path);
+        const ContentReport r = Check(files);
+        EXPECT_FALSE(r.Ok()) << path;
+        EXPECT_NE(r.error.find(std::string("\"") + path + "\" is missing"), std::string::npos) << r.error;
+    }
+}
+
+TEST(AppContentCheck, AnUnreadLastLineIsAWarningNamingItsLine) {
+    contentset::Files files = contentset::Valid();
+    files["Stage/Pattern_02"] = std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1,100";
+    const ContentReport r = Check(files);
+    EXPECT_TRUE(r.Ok()) << r.error;
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].rfind("Stage/Pattern_02:3: ", 0), 0u) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find("not read"), std::string::npos) << r.warnings[0];
+}
+
+TEST(AppContentCheck, AnUnknownTileKindIsAWarning) {
+    contentset::Files files = contentset::Valid();
+    files["Stage/Pattern_01"] = std::string(kHeader) + "1,1,55,0,0,1,100\n";
+    const ContentReport r = Check(files);
+    EXPECT_TRUE(r.Ok()) << r.error;
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].rfind("Stage/Pattern_01:2: field 'type': ", 0), 0u) << r.warnings[0];
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Audio sources: playing, looping, ending and muting, with game time; and
+// reading WAV files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Resources.h"
+
+namespace {
+
+std::shared_ptr<const engine::AudioClip> Clip(float seconds, int channels = 1) {
+    auto c = std::make_shared<engine::AudioClip>();
+    c->sampleRate = 1000;
+    c->channels = channels;
+    c->samples.resize(static_cast<std::size_t>(seconds * 1000.0f) * static_cast<std::size_t>(channels));
+    return c;
+}
+
+class EngineAudio : public ::testing::Test {
+protected:
+    engine::Engine eng;
+    engine::SceneObject* object = nullptr;
+    engine::AudioSource* source = nullptr;
+    void SetUp() override {
+        object = eng.GetScene().CreateObject("Speaker");
+        source = object->AddComponent<engine::AudioSource>();
+        source->clip = Clip(0.5f);
+    }
+};
+
+TEST_F(EngineAudio, ClipLengthCountsFramesNotSamples) {
+    EXPECT_FLOAT_EQ(Clip(0.5f, 2)->Length(), 0.5f);
+    engine::AudioClip broken;
+    broken.channels = 0;
+    EXPECT_EQ(broken.Length(), 0.0f);
+}
+
+TEST_F(EngineAudio, PlaysOnceWithGameTimeAndStopsAtTheEnd) {
+    EXPECT_FALSE(source->IsPlaying());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(source->PlayCount(), 1u);
+    eng.Step(0.2f);
+    EXPECT_FLOAT_EQ(source->PlayTime(), 0.2f);
+    eng.Step(0.2f);
+    EXPECT_TRUE(source->IsPlaying());
+    eng.Step(0.1f);
+    EXPECT_FALSE(source->IsPlaying()) << "over once its length has played";
+    EXPECT_EQ(source->PlayTime(), 0.0f);
+
+    // Play starts again from the beginning; Stop ends it at once.
+    source->Play();
+    eng.Step(0.2f);
+    source->Play();
+    EXPECT_EQ(source->PlayTime(), 0.0f);
+    EXPECT_EQ(source->PlayCount(), 3u);
+    source->Stop();
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(EngineAudio, LoopingSourceWrapsAndMutedSourceStillPlays) {
+    source->loop = true;
+    source->mute = true;
+    source->Play();
+    eng.Step(0.3f);
+    eng.Step(0.3f);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(source->PlayTime(), 0.1f, 1e-5f);
+}
+
+TEST_F(EngineAudio, EmptyClipIsOverAtOnceAndPauseOrHidingHoldsThePosition) {
+    source->clip = Clip(0.0f);
+    source->Play();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(source->PlayCount(), 1u);
+
+    source->clip = Clip(0.5f);
+    source->Play();
+    eng.GetTime().SetPaused(true);
+    eng.Step(0.2f);
+    EXPECT_EQ(source->PlayTime(), 0.0f);
+    eng.GetTime().SetPaused(false);
+    object->SetActive(false);
+    eng.Step(0.2f);
+    EXPECT_TRUE(source->IsPlaying()) << "a hidden source keeps its place";
+    EXPECT_EQ(source->PlayTime(), 0.0f);
+    object->SetActive(true);
+    eng.Step(0.2f);
+    EXPECT_FLOAT_EQ(source->PlayTime(), 0.2f);
+}
+
+TEST_F(EngineAudio, DestroyedSourceLeavesTheEngine) {
+    engine::SceneObject* other = eng.GetScene().CreateObject("Other");
+    auto* second = other->AddComponent<engine::AudioSource>();
+    ASSERT_EQ(eng.AudioSources().size(), 2u);
+    EXPECT_EQ(eng.AudioSources()[1], second);
+    eng.GetScene().Destroy(object);
+    eng.Step(0.02f);
+    EXPECT_EQ(eng.AudioSources(), std::vector<engine::AudioSource*>{second});
+}
+
+}  // namespace
+
+namespace {
+
+// A WAV file: "RIFF", size, "WAVE", then the given chunks.
+struct Chunk {
+    std::string id;
+    std::vector<unsigned char> body;
+};
+
+void Put16(std::vector<unsigned char>& b, uint32_t v) {
+    b.push_back(static_cast<unsigned char>(v & 0xFF));
+    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+}
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+std::vector<unsigned char> Format(uint32_t format, uint32_t channels, uint32_t rate, uint32_t bits) {
+    std::vector<unsigned char> b;
+    Put16(b, format);
+    Put16(b, channels);
+    Put32(b, rate);
+    Put32(b, rate * channels * bits / 8);
+    Put16(b, channels * bits / 8);
+    Put16(b, bits);
+    return b;
+}
+
+std::vector<unsigned char> Samples(std::initializer_list<int16_t> values) {
+    std::vector<unsigned char> b;
+    for (int16_t v : values) Put16(b, static_cast<uint16_t>(v));
+    return b;
+}
+
+std::vector<unsigned char> Wav(const std::vector<Chunk>& chunks, std::size_t cutAtEnd = 0) {
+    std::vector<unsigned char> body{'W', 'A', 'V', 'E'};
+    for (const Chunk& c : chunks) {
+        body.insert(body.end(), c.id.begin(), c.id.end());
+        Put32(body, static_cast<uint32_t>(c.body.size()));
+        body.insert(body.end(), c.body.begin(), c.body.end());
+        if (c.body.size() % 2) body.push_back(0);
+    }
+    std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    out.resize(out.size() - cutAtEnd);
+    return out;
+}
+
+TEST(EngineWav, ReadsSixteenBitPcmSkippingOtherChunks) {
+    const std::vector<unsigned char> odd{'x', 'y', 'z'};  // padded to an even size
+    const auto bytes = Wav({{"fmt ", Format(1, 2, 22050, 16)}, {"LIST", odd},
+                            {"data", Samples({1, -1, 32767, -32768})}});
+    std::string error;
+    const auto clip = engine::ParseWav(bytes, "Sounds/Click", error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->name, "Sounds/Click");
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{1, -1, 32767, -32768}));
+    EXPECT_FLOAT_EQ(clip->Length(), 2.0f / 22050.0f);
+}
+
+struct BadWav {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* error;
+};
+
+class EngineWavErrors : public ::testing::TestWithParam<BadWav> {};
+
+TEST_P(EngineWavErrors, SayWhatIsWrong) {
+    std::string error;
+    EXPECT_EQ(engine::ParseWav(GetParam().bytes, "x", error), nullptr);
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineBadWavs, EngineWavErrors,
+    ::testing::Values(
+        BadWav{"NotRiff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a RIFF/WAVE file"},
+        BadWav{"TooShort", {'R', 'I', 'F', 'F'}, "not a RIFF/WAVE file"},
+        BadWav{"Compressed", Wav({{"fmt ", Format(3, 1, 44100, 16)}, {"data", Samples({0})}}),
+               "compressed audio (format 3); only 16-bit PCM"},
+        BadWav{"TwentyFourBit", Wav({{"fmt ", Format(1, 1, 44100, 24)}, {"data", Samples({0})}}),
+               "24-bit samples; only 16-bit PCM"},
+        BadWav{"ThreeChannels", Wav({{"fmt ", Format(1, 3, 44100, 16)}}),
+               "unsupported layout (3 channels at 44100 Hz)"},
+        BadWav{"DataFirst", Wav({{"data", Samples({0})}, {"fmt ", Format(1, 1, 44100, 16)}}),
+               "sample data before the format chunk"},
+        BadWav{"CutShort", Wav({{"fmt ", Format(1, 1, 44100, 16)}, {"data", Samples({1, 2, 3})}}, 2),
+               "chunk \"data\" runs past the end of the file"},
+        BadWav{"NoData", Wav({{"fmt ", Format(1, 1, 44100, 16)}}), "no sample data"},
+        BadWav{"NoFormat", Wav({}), "no format chunk"}),
+    [](const ::testing::TestParamInfo<BadWav>& p) { return std::string(p.param.name); });
+
+TEST(EngineWav, LoadAudioClipReadsAWavResource) {
+    engine::Resources res;
+    std::string error;
+    EXPECT_EQ(engine::LoadAudioClip(res, "Sounds/Click", &error), nullptr);
+    EXPECT_EQ(error, "missing");
+    const auto bytes = Wav({{"fmt ", Format(1, 1, 8000, 16)}, {"data", Samples({5, 6})}});
+    res.Put("Sounds/Click", std::string(bytes.begin(), bytes.end()));
+    const auto clip = engine::LoadAudioClip(res, "Sounds/Click", &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{5, 6}));
+    EXPECT_EQ(engine::LoadAudioClip(res, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The sound manager: five effect channels taken lowest free first, the music
+// channel, and the two switches that mute them and persist as 1 or 0.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "profile/SoundManager.h"
+
+namespace {
+
+using brimlet::SOUND;
+using brimlet::SoundManager;
+
+// A 16-bit mono WAV file of `seconds` of silence at 8 kHz.
+std::string Wav(float seconds) {
+    const uint32_t samples = static_cast<uint32_t>(seconds * 8000.0f);
+    const uint32_t data = samples * 2;
+    std::string b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    b += "RIFF";
+    u32(36 + data);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);      // PCM
+    u16(1);      // mono
+    u32(8000);   // rate
+    u32(16000);  // bytes per second
+    u16(2);      // block
+    u16(16);     // bits
+    b += "data";
+    u32(data);
+    b.append(data, '\0');
+    return b;
+}
+
+class ProfileSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), Wav(2.0f));
+        engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), Wav(0.5f));
+        engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_GOLDGAIN), Wav(1.0f));
+    }
+    // Makes the manager, which reads the switches from the store as it is made.
+    void Start() { ASSERT_NE(SoundManager::get(), nullptr); }
+    engine::AudioSource& Channel(int i) { return *SoundManager::EffectChannel(i); }
+    engine::AudioSource& Music() { return *SoundManager::MusicChannel(); }
+    bool AllEffectsMuted(bool muted) {
+        for (int i = 0; i < SoundManager::kChannels; ++i) {
+            if (Channel(i).mute != muted) return false;
+        }
+        return true;
+    }
+
+    engine::Engine engine;
+};
+
+TEST_F(ProfileSound, GetMakesOneManagerKeptAcrossSceneLoads) {
+    Start();
+    SoundManager* first = SoundManager::get();
+    EXPECT_EQ(SoundManager::get(), first);
+    EXPECT_TRUE(first->Object().IsPersistent());
+    EXPECT_TRUE(Music().loop);
+    for (int i = 0; i < SoundManager::kChannels; ++i) EXPECT_FALSE(Channel(i).loop) << i;
+}
+
+TEST_F(ProfileSound, EffectsTakeTheLowestFreeChannelAndASixthIsDropped) {
+    Start();
+    const SOUND order[] = {SOUND::SD_SFX_GOLDGAIN, SOUND::SD_SFX_CLICK, SOUND::SD_SFX_GOLDGAIN, SOUND::SD_SFX_CLICK,
+                           SOUND::SD_SFX_GOLDGAIN};
+    for (SOUND key : order) SoundManager::Play(key, false);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(Channel(i).IsPlaying()) << i;
+        EXPECT_EQ(Channel(i).clip, order[i] == SOUND::SD_SFX_CLICK ? Channel(1).clip : Channel(0).clip) << i;
+    }
+
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_EQ(SoundManager::PlayCount(SOUND::SD_SFX_CLICK), 2u) << "the sixth effect is dropped";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Channel(i).PlayCount(), 1u) << "nothing is cut short for it, channel " << i;
+
+    engine.Step(0.6f);  // the two clicks (channels 1 and 3) are over
+    ASSERT_FALSE(Channel(1).IsPlaying());
+    ASSERT_FALSE(Channel(3).IsPlaying());
+    SoundManager::Play(SOUND::SD_SFX_GOLDGAIN, false);
+    EXPECT_EQ(Channel(1).PlayCount(), 2u);
+    EXPECT_EQ(Channel(1).clip, Channel(0).clip);
+    SoundManager::Play(SOUND::SD_SFX_GOLDGAIN, false);
+    EXPECT_EQ(Channel(3).PlayCount(), 2u);
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_EQ(SoundManager::PlayCount(SOUND::SD_SFX_CLICK), 2u) << "full again";
+}
+
+TEST_F(ProfileSound, KeysWithoutAClipEntryPlayNothing) {
+    Start();
+    SoundManager::Play(SOUND::SD_NONE, false);
+    SoundManager::Play(SOUND::MAX_SOUNDNUM, false);
+    SoundManager::PlayBGM(SOUND::SD_NONE, true);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Channel(i).PlayCount(), 0u) << i;
+    EXPECT_EQ(Music().PlayCount(), 0u);
+}
+
+TEST_F(ProfileSound, AMissingClipIsSilentAndTakesNoChannelForLong) {
+    Start();
+    SoundManager::Play(SOUND::SD_SFX_LEFT, false);  // no clip resource for this key here
+    EXPECT_EQ(SoundManager::PlayCount(SOUND::SD_SFX_LEFT), 1u);
+    EXPECT_FALSE(Channel(0).IsPlaying());
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Channel(0).IsPlaying()) << "the channel is free again at once";
+}
+
+TEST_F(ProfileSound, MusicRestartsOnlyWhenForcedOrForAnotherClip) {
+    Start();
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    ASSERT_TRUE(Music().IsPlaying());
+    engine.Step(0.5f);
+    Music().Stop();
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, false);
+    EXPECT_FALSE(Music().IsPlaying()) << "stopped music holding that clip stays stopped";
+    EXPECT_EQ(Music().PlayCount(), 1u);
+
+    SoundManager::PlayBGM(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Music().IsPlaying()) << "another clip starts";
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, false);
+    engine.Step(0.25f);
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    EXPECT_TRUE(Music().IsPlaying());
+    EXPECT_FLOAT_EQ(Music().PlayTime(), 0.0f) << "forced: from the beginning";
+    engine.Step(3.0f);
+    EXPECT_TRUE(Music().IsPlaying()) << "the music loops";
+}
+
+TEST_F(ProfileSound, OnlyAStoredOneSwitchesASoundOff) {
+    struct Case {
+        int32_t bgm, sfx;
+        bool musicOff, effectsOff;
+    };
+    for (const Case& c : {Case{0, 0, false, false}, Case{1, 1, true, true}, Case{2, 1, false, true},
+                          Case{1, -1, true, false}}) {
+        engine::Engine fresh;  // a new process
+        fresh.GetStore().Set("BGM", c.bgm);
+        fresh.GetStore().Set("SFX", c.sfx);
+        Start();
+        EXPECT_EQ(SoundManager::Bgm(), c.musicOff) << "BGM " << c.bgm;
+        EXPECT_EQ(SoundManager::Sfx(), c.effectsOff) << "SFX " << c.sfx;
+        EXPECT_EQ(Music().mute, c.musicOff) << "BGM " << c.bgm;
+        EXPECT_TRUE(AllEffectsMuted(c.effectsOff)) << "SFX " << c.sfx;
+    }
+}
+
+TEST_F(ProfileSound, SwitchesPersistAsOneOrZeroAndMuteOnlyTheirOwnChannels) {
+    Start();
+    SoundManager::SaveBGM(true);
+    EXPECT_EQ(engine.GetStore().Get("BGM", -1), 1);
+    EXPECT_TRUE(Music().mute);
+    EXPECT_TRUE(AllEffectsMuted(false)) << "the music switch never mutes effects";
+
+    SoundManager::SaveSfx(true);
+    EXPECT_EQ(engine.GetStore().Get("SFX", -1), 1);
+    EXPECT_TRUE(AllEffectsMuted(true));
+
+    SoundManager::SaveBGM(false);
+    EXPECT_EQ(engine.GetStore().Get("BGM", -1), 0);
+    EXPECT_FALSE(Music().mute) << "the effects switch never mutes the music";
+    EXPECT_TRUE(AllEffectsMuted(true));
+}
+
+TEST_F(ProfileSound, MutedEffectsStillTakeAChannelAndAreUnmutedWhilePlaying) {
+    engine.GetStore().Set("SFX", 1);
+    Start();
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Channel(0).IsPlaying());
+    EXPECT_TRUE(Channel(0).mute) << "silent";
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Channel(1).IsPlaying()) << "a muted playing channel counts as busy";
+
+    SoundManager::SaveSfx(false);
+    EXPECT_TRUE(Channel(0).IsPlaying());
+    EXPECT_TRUE(AllEffectsMuted(false)) << "including the ones still playing";
+}
+
+}  // namespace
