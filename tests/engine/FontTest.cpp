@@ -1,0 +1,215 @@
+// The font: decoding, measuring and the glyph atlas, with Debian's Nanum faces.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Font.h"
+#include "engine/Widgets.h"
+
+namespace {
+
+using engine::Font;
+using engine::GlyphAtlas;
+
+struct Utf8Case {
+    const char* bytes;
+    std::vector<uint32_t> codepoints;
+};
+
+class EngineFontUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(EngineFontUtf8, DecodesEveryByteString) {
+    const std::string text = GetParam().bytes;
+    std::vector<uint32_t> got;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t before = i;
+        got.push_back(engine::NextCodepoint(text, i));
+        ASSERT_GT(i, before);
+    }
+    EXPECT_EQ(got, GetParam().codepoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineFontUtf8,
+    ::testing::Values(Utf8Case{"Ab", {0x41, 0x62}},
+                      Utf8Case{"\xED\x95\x9C\xEA\xB8\x80", {0xD55C, 0xAE00}},      // 한글
+                      Utf8Case{"\xF0\x9F\x98\x80!", {0x1F600, 0x21}},              // four bytes
+                      Utf8Case{"\xC3\xA9", {0xE9}},                                // two bytes
+                      Utf8Case{"\xED\x95", {0xFFFD, 0xFFFD}},                      // cut short
+                      Utf8Case{"a\xED", {0x61, 0xFFFD}},                           // cut at the end
+                      Utf8Case{"\xC0\xAF", {0xFFFD, 0xFFFD}},                      // overlong
+                      Utf8Case{"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},          // a surrogate
+                      Utf8Case{"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // past U+10FFFF
+                      Utf8Case{"\x80x", {0xFFFD, 0x78}},                           // a lone continuation
+                      Utf8Case{"\xE0\x41", {0xFFFD, 0x41}}));                      // continuation missing
+
+class EngineFont : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        s_faces = new engine::FontFaces(engine::LoadFontFaces(error));
+        ASSERT_TRUE(s_faces->regular) << error;
+        ASSERT_TRUE(s_faces->bold) << "no bold face found";
+    }
+    static void TearDownTestSuite() {
+        delete s_faces;
+        s_faces = nullptr;
+    }
+    const Font& Regular() const { return *s_faces->regular; }
+    const Font& Bold() const { return *s_faces->bold; }
+    static engine::FontFaces* s_faces;
+};
+engine::FontFaces* EngineFont::s_faces = nullptr;
+
+TEST_F(EngineFont, MeasuresKoreanAndEnglish) {
+    for (const char* text : {"Tap to start", "\xED\x83\xAD\xED\x95\x98\xEC\x97\xAC \xEC\x8B\x9C\xEC\x9E\x91"}) {
+        EXPECT_GT(Regular().Width(text, 32.0f), 0.0f) << text;
+        std::size_t at = 0;
+        EXPECT_TRUE(Regular().HasGlyph(engine::NextCodepoint(text, at))) << text;
+    }
+    EXPECT_EQ(Regular().Width("", 32.0f), 0.0f);
+}
+
+TEST_F(EngineFont, WiderTextIsWider) {
+    const float size = 40.0f;
+    EXPECT_LT(Regular().Width("iiii", size), Regular().Width("WWWW", size));
+    EXPECT_LT(Regular().Width("Best", size), Regular().Width("Best score", size));
+    // 가 < 가나다
+    EXPECT_LT(Regular().Width("\xEA\xB0\x80", size), Regular().Width("\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4", size));
+    // Width grows with the size in proportion.
+    EXPECT_NEAR(Regular().Width("Score 120", 64.0f), 2.0f * Regular().Width("Score 120", 32.0f), 1e-3f);
+}
+
+TEST_F(EngineFont, LinesAreMeasuredSeparately) {
+    const float longLine = Regular().Width("Continue?", 32.0f);
+    EXPECT_FLOAT_EQ(Regular().Width("Continue?\nOK", 32.0f), longLine);
+    EXPECT_FLOAT_EQ(Regular().Width("OK\nContinue?", 32.0f), longLine);
+}
+
+TEST_F(EngineFont, BoldIsAtLeastAsWide) {
+    for (const char* text : {"Gold 1,234", "\xEC\xB5\x9C\xEA\xB3\xA0 \xEC\xA0\x90\xEC\x88\x98", "MAX"}) {
+        EXPECT_GE(Bold().Width(text, 32.0f), Regular().Width(text, 32.0f)) << text;
+    }
+}
+
+TEST_F(EngineFont, AMissingGlyphStillMeasuresAndRasterises) {
+    const uint32_t privateUse = 0xE123;
+    ASSERT_FALSE(Regular().HasGlyph(privateUse));
+    const std::string text = "a\xEE\x84\xA3" "b";  // a U+E123 b
+    EXPECT_GE(Regular().Width(text, 32.0f), Regular().Width("ab", 32.0f));
+    GlyphAtlas atlas(128, 128);
+    EXPECT_NE(atlas.Find(Regular(), Regular().GlyphIndex(privateUse)), nullptr);
+    EXPECT_GE(Regular().Width("\xFF\xFE", 32.0f), 0.0f);  // not UTF-8 at all
+}
+
+TEST_F(EngineFont, LayoutUsesTheInstalledMetrics) {
+    engine::FontMetrics metrics(*s_faces);
+    engine::Text text;
+    text.fontSize = 48.0f;
+    text.SetText("\xEA\xB3\xA8\xEB\x93\x9C Gold");
+    const float estimate = text.PreferredWidth();
+    engine::Text::SetMetrics(&metrics);
+    const float measured = text.PreferredWidth();
+    engine::Text::SetMetrics(nullptr);
+    EXPECT_FLOAT_EQ(measured, Regular().Width(text.GetText(), 48.0f));
+    EXPECT_NE(measured, estimate);
+}
+
+TEST_F(EngineFont, AtlasRastersEachGlyphOnceWithADistanceField) {
+    GlyphAtlas atlas(256, 128);
+    const int a = Regular().GlyphIndex('A');
+    const GlyphAtlas::Glyph* g = atlas.Find(Regular(), a);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->visible);
+    const uint64_t version = atlas.Version();
+    EXPECT_EQ(atlas.Find(Regular(), a), g);
+    EXPECT_EQ(atlas.Version(), version);
+    EXPECT_EQ(atlas.GlyphCount(), 1u);
+    // The same glyph index of another face is another glyph.
+    EXPECT_NE(atlas.Find(Bold(), a), g);
+    EXPECT_EQ(atlas.GlyphCount(), 2u);
+
+    // Inside the raster: the outline value (128) is crossed, the margin is outside.
+    const int x0 = static_cast<int>(g->u0 * static_cast<float>(atlas.Width()) + 0.5f);
+    const int x1 = static_cast<int>(g->u1 * static_cast<float>(atlas.Width()) + 0.5f);
+    const int y0 = static_cast<int>(g->v0 * static_cast<float>(atlas.Height()) + 0.5f);
+    const int y1 = static_cast<int>(g->v1 * static_cast<float>(atlas.Height()) + 0.5f);
+    int inside = 0, outside = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t v = atlas.Pixels()[static_cast<std::size_t>(y * atlas.Width() + x)];
+            (v > 128 ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+    EXPECT_LT(atlas.Pixels()[static_cast<std::size_t>(y0 * atlas.Width() + x0)], 128);
+    // An A stands on the baseline and reaches up about a cap height.
+    EXPECT_NEAR(g->bottom, 0.0f, 0.2f);
+    EXPECT_GT(g->top, 0.5f);
+
+    const GlyphAtlas::Glyph* space = atlas.Find(Regular(), Regular().GlyphIndex(' '));
+    ASSERT_NE(space, nullptr);
+    EXPECT_FALSE(space->visible);
+}
+
+TEST_F(EngineFont, AtlasGrowsWithoutMovingGlyphs) {
+    GlyphAtlas atlas(128, 64);
+    const GlyphAtlas::Glyph* first = atlas.Find(Regular(), Regular().GlyphIndex(0xD55C));  // 한
+    ASSERT_NE(first, nullptr);
+    const auto pixelAt = [&](float u, float v) {
+        const int x = static_cast<int>(u * static_cast<float>(atlas.Width()));
+        const int y = static_cast<int>(v * static_cast<float>(atlas.Height()));
+        return atlas.Pixels()[static_cast<std::size_t>(y * atlas.Width() + x)];
+    };
+    // A row through the middle of the glyph, read through its coordinates.
+    const auto middleRow = [&] {
+        std::vector<uint8_t> row;
+        for (int k = 0; k < 8; ++k) {
+            row.push_back(pixelAt(first->u0 + (first->u1 - first->u0) * static_cast<float>(k) / 8.0f,
+                                  (first->v0 + first->v1) / 2));
+        }
+        return row;
+    };
+    const std::vector<uint8_t> before = middleRow();
+    const std::string hangul = "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4\xEB\x9D\xBC\xEB\xA7\x88\xEB\xB0\x94\xEC\x82\xAC"
+                               "\xEC\x95\x84\xEC\x9E\x90\xEC\xB0\xA8";
+    for (std::size_t i = 0; i < hangul.size();) {
+        ASSERT_NE(atlas.Find(Regular(), Regular().GlyphIndex(engine::NextCodepoint(hangul, i))), nullptr);
+    }
+    ASSERT_GT(atlas.Height(), 64);
+    EXPECT_EQ(atlas.Width(), 128);
+    EXPECT_EQ(middleRow(), before);
+}
+
+struct BadFont {
+    const char* what;
+    std::vector<unsigned char> bytes;
+};
+
+TEST(EngineFontFiles, DamagedFilesAreRefusedWithTheirName) {
+    std::vector<unsigned char> real;
+    {
+        std::ifstream in(engine::FontSearchList(false).front(), std::ios::binary);
+        real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(real.size(), 4096u) << "the Nanum font is not installed";
+    const std::vector<BadFont> cases = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n'}},
+        {"cut short", std::vector<unsigned char>(real.begin(), real.begin() + 2048)},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Font::FromBytes(c.bytes, "Fonts/Broken.ttf", error), nullptr) << c.what;
+        EXPECT_NE(error.find("Fonts/Broken.ttf"), std::string::npos) << c.what << ": " << error;
+    }
+    std::string error;
+    EXPECT_EQ(Font::Load("/nonexistent/Font.ttf", error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/Font.ttf"), std::string::npos) << error;
+}
+
+}  // namespace
