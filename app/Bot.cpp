@@ -10,6 +10,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "profile/User.h"
+#include "screens/AnimatedButton.h"
 #include "screens/Result.h"
 
 namespace brimlet {
@@ -70,6 +71,19 @@ void Bot::PlanTap() {
     m_plannedFor = target;
 }
 
+void Bot::PressReturnOffTheInterface() {
+    // Return counts only while the pointer is off the interface, as a tap would.
+    const engine::Vector2 screen = m_engine.ScreenSize();
+    for (float y = 0.45f; y < 0.95f; y += 0.05f) {
+        const engine::Vector2 p{screen.x * 0.5f, screen.y * y};
+        if (!engine::ui::IsOverWidget(m_engine.GetScene(), p, screen)) {
+            m_engine.GetInput().QueuePointerMove(p);
+            break;
+        }
+    }
+    m_engine.GetInput().QueueKey(engine::Key::Return);
+}
+
 void Bot::BeforeFrame() {
     GameManager* gm = Manager();
     if (!gm) return;
@@ -80,11 +94,11 @@ void Bot::BeforeFrame() {
 
     switch (menu) {
         case MenuState::Lobby:
-            if (since > kMenuPause) input.QueueKey(engine::Key::Return);
+            if (since > kMenuPause) PressReturnOffTheInterface();
             break;
         case MenuState::Result: {
             if (since <= kMenuPause) break;
-            auto* button = gm->MenuObject(MenuState::Result)->GetComponentInChildren<ContinueButton>();
+            auto* button = gm->MenuObject(MenuState::Result)->GetComponentInChildren<AnimatedButton>();
             if (m_continue && button && button->interactable) {
                 const auto* widget = button->Object().GetComponent<engine::Image>();
                 const auto* canvas = engine::ui::FindCanvas(button->Object());
@@ -95,7 +109,7 @@ void Bot::BeforeFrame() {
                 input.QueuePress({c.x * scale, screen.y - c.y * scale});
                 m_continue = false;
             } else if (!m_continue) {
-                input.QueueKey(engine::Key::Return);
+                PressReturnOffTheInterface();
             }
             break;
         }

@@ -60,6 +60,7 @@ private:
     GameManager* Manager();
     void PlanTap();
     engine::Vector2 LanePoint(RnL lane) const;
+    void PressReturnOffTheInterface();
 
     engine::Engine& m_engine;
     BotSettings m_settings;

@@ -7,6 +7,7 @@
 #include "app/GameApplication.h"
 #include "app/GooglePlay.h"
 #include "app/Logo.h"
+#include "app/ScreensBuilder.h"
 #include "core/Balance.h"
 #include "core/CameraController.h"
 #include "core/GameManager.h"
@@ -168,70 +169,7 @@ void BuildGameScene(engine::Scene& scene) {
     floating->SetTemplate(scoreTemplate);
 
     // The screens.
-    SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->SetTag("Canvas");
-    canvasObject->AddComponent<engine::Canvas>();
-    const Vector2 full0{0, 0}, full1{1, 1}, top{0.5f, 1.0f}, centre{0.5f, 0.5f};
-
-    auto* lobbyPanel = AddWidget<engine::Panel>(scene, canvasObject, "Lobby", full0, full1);
-    lobbyPanel->Object().AddComponent<Lobby>();
-
-    auto* gamePanel = AddWidget<engine::Panel>(scene, canvasObject, "Game", full0, full1);
-    auto* gameUI = gamePanel->Object().AddComponent<GameUI>();
-    auto* touchImageL = AddWidget<engine::Image>(scene, &gamePanel->Object(), "TouchL", {0, 0}, {0.5f, 1});
-    auto* touchImageR = AddWidget<engine::Image>(scene, &gamePanel->Object(), "TouchR", {0.5f, 0}, {1, 1});
-    touchImageL->color = touchImageR->color = engine::Color{0, 0, 0, 0};
-    SceneObject* hintL = scene.CreateObject("HintL", &touchImageL->Object());
-    SceneObject* hintR = scene.CreateObject("HintR", &touchImageR->Object());
-    hintL->SetActive(false);
-    hintR->SetActive(false);
-    const Touch::Wiring touchWiring{hintL, hintR, touchImageL, touchImageR, player};
-    touchImageL->Object().AddComponent<TouchL>()->Wire(touchWiring);
-    touchImageR->Object().AddComponent<TouchR>()->Wire(touchWiring);
-    touchImageL->Object().SetActive(false);
-    touchImageR->Object().SetActive(false);
-    auto* scoreText = AddText(scene, &gamePanel->Object(), "Score", top, {0, -140}, 96);
-    auto* groupText = AddText(scene, &gamePanel->Object(), "Group", top, {0, -230}, 36);
-    auto* goldText = AddText(scene, &gamePanel->Object(), "Gold", {1, 1}, {-120, -60}, 40);
-    auto* gauge = AddWidget<engine::Image>(scene, &gamePanel->Object(), "Gauge", top, top, {0, -290}, {520, 28});
-    gauge->raycastTarget = false;
-    gauge->filled = true;
-    SceneObject* record = scene.CreateObject("Record", &gamePanel->Object());
-    gameUI->Wire(GameUI::Wiring{.record = record,
-                                .touchL = &touchImageL->Object(),
-                                .touchR = &touchImageR->Object(),
-                                .balance = gauge,
-                                .group = groupText,
-                                .score = scoreText,
-                                .gold = goldText});
-
-    auto* resultPanel = AddWidget<engine::Panel>(scene, canvasObject, "Result", full0, full1);
-    auto* result = resultPanel->Object().AddComponent<Result>();
-    Result::Wiring resultWiring;
-    resultWiring.player = player;
-    const char* slotNames[Result::kTextSlots] = {"BestLabel", "Best",  "Group",      "Score", "NewRecord",
-                                                 "Gold",      "Double", "Slot7",     "Slot8", "ContinueCount",
-                                                 "Slot10",    "Slot11", "SecondCount"};
-    for (int i = 0; i < Result::kTextSlots; ++i) {
-        auto* t = AddText(scene, &resultPanel->Object(), slotNames[i], top, {0, -120.0f - 70.0f * static_cast<float>(i)}, 36);
-        t->raycastTarget = false;
-        resultWiring.texts[static_cast<std::size_t>(i)] = t;
-    }
-    resultWiring.badges[4] = &resultWiring.texts[4]->Object();
-    resultWiring.badges[6] = &resultWiring.texts[6]->Object();
-    auto* continueImage = AddWidget<engine::Image>(scene, &resultPanel->Object(), "Continue", centre, centre, {0, -300},
-                                                   {240, 240});
-    resultWiring.continueButton = continueImage->Object().AddComponent<ContinueButton>();
-    resultWiring.ring = AddWidget<engine::Image>(scene, &continueImage->Object(), "Ring", full0, full1);
-    resultWiring.ring->raycastTarget = false;
-    resultWiring.ring->filled = true;
-    resultWiring.ring->fillMethod = engine::Image::FillMethod::Radial360;
-    result->Wire(resultWiring);
-
-    // Every screen starts hidden; the game manager shows the lobby at creation.
-    lobbyPanel->Object().SetActive(false);
-    gamePanel->Object().SetActive(false);
-    resultPanel->Object().SetActive(false);
+    const BuiltScreens screens = BuildScreens(scene, player, effects);
 
     manager->Wire(GameManager::Wiring{
         .stageManager = stage,
@@ -242,8 +180,8 @@ void BuildGameScene(engine::Scene& scene) {
         .starting = starting,
         .camera = camera,
         .settings = LoadSettings(engine.GetResources()),
-        .gameUI = gameUI,
-        .menuObjs = {&lobbyPanel->Object(), &gamePanel->Object(), &resultPanel->Object()},
+        .gameUI = screens.gameUI,
+        .menuObjs = screens.menuObjs,
     });
 }
 

@@ -1,48 +1,58 @@
 // The result screen after a fall: the run's score, group, best score and gold,
 // a continue offered once per run within a ten-second count-down, and a tap
 // (or Return) that banks the run and returns to the lobby.
+//
+// Its texts are found by position: every shown text under the screen, in
+// hierarchy order, is a numbered slot (see the slot constants).
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/Routine.h"
-#include "engine/Widgets.h"
 
 namespace engine {
+class Animator;
+class Image;
 class SceneObject;
-}
+class Text;
+class Widget;
+}  // namespace engine
 
 namespace brimlet {
 
+class AnimatedButton;
 class GameManager;
 class Player;
 class User;
 
-// The continue button: a press while it is interactable continues the run.
-class ContinueButton : public engine::ComponentOf<ContinueButton>, public engine::PressHandler {
-public:
-    bool interactable = true;
-    void SetInteractable(bool on) { interactable = on; }
-    void SetTarget(class Result* result) { m_result = result; }
-    void OnPress(const engine::PressEvent& event) override;
-
-private:
-    class Result* m_result = nullptr;
-};
-
 class Result : public engine::ComponentOf<Result> {
 public:
     static constexpr float kInputGuard = 0.5f;  // seconds after showing that taps are ignored
-    static constexpr int kTextSlots = 13;
+
+    // Text slots, in hierarchy order under the screen.
+    enum Slot : int {
+        kBestLabel = 0,
+        kBest = 1,
+        kGroup = 2,
+        kScore = 3,
+        kNewRecord = 4,
+        kGold = 5,
+        kDouble = 6,
+        kContinueCount = 9,
+        kSecondCount = 12,
+        kSlots = 13,  // the least number of slots the screen writes into
+    };
 
     struct Wiring {
         Player* player = nullptr;
-        ContinueButton* continueButton = nullptr;
-        engine::Image* ring = nullptr;  // the continue button's count-down ring
-        std::array<engine::Text*, kTextSlots> texts{};
-        std::array<engine::SceneObject*, kTextSlots> badges{};  // objects of the badge slots 4 and 6
+        std::array<AnimatedButton*, 2> buttons{};  // [0] continue, [1] a second offer, kept hidden
+        std::array<engine::Widget*, 2> rts{};      // the buttons' holders
+        engine::Image* icon = nullptr;             // the gold icon
+        std::array<engine::Image*, 2> borders{};   // the count-down rings of the two buttons
+        engine::Animator* animator = nullptr;      // a waiting indicator, never shown here
     };
     void Wire(const Wiring& w) { m_wiring = w; }
 
@@ -50,8 +60,11 @@ public:
     void OnClickRestart();
     void CallbackContinue(bool result);
     void CallbackRestart(bool result);
+    void SetPosition();
+
     int Count() const { return m_count; }
     bool CountingDown() const;
+    engine::Text* TextSlot(int slot) const;
 
 protected:
     void OnCreate() override;
@@ -59,13 +72,18 @@ protected:
     void OnUpdate() override;
 
 private:
-    void SetCounter(bool enable);
+    void SetCounter(int n, bool enable);
+    void SetCounterFree();
     engine::Routine CountDown();
     void Write(int slot, long long value);
+    void HideWaiting();
 
     Wiring m_wiring;
     GameManager* m_manager = nullptr;
     User* m_user = nullptr;
+    std::vector<engine::Text*> m_texts;
+    engine::Vector2 m_v1{};
+    engine::Vector2 m_v2{};
     engine::RoutineHandle m_countDown;
     int m_count = 9;
     float m_inputTime = 0.0f;

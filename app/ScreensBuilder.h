@@ -1,0 +1,30 @@
+// Builds the canvas of the game scene: the lobby, the run display, the result
+// screen, the message box, the leaderboard and the lobby's menu panels, with
+// the wiring of their components. The canvas's child order matters: the
+// screens are children 0 to 2 in menu-state order and the message box is
+// child 3.
+#pragma once
+
+#include <array>
+
+#include "core/GameDef.h"
+
+namespace engine {
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace brimlet {
+
+class EffectManager;
+class GameUI;
+class Player;
+
+struct BuiltScreens {
+    std::array<engine::SceneObject*, static_cast<std::size_t>(MenuState::Total)> menuObjs{};
+    GameUI* gameUI = nullptr;
+};
+
+BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* effects);
+
+}  // namespace brimlet

@@ -1,0 +1,42 @@
+#include "screens/Decor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/GameApplication.h"
+#include "engine/Animator.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+
+namespace brimlet {
+
+void LocalizedText::OnShow() {
+    auto* text = Object().GetComponent<engine::Text>();
+    GameApplication* app = GameApplication::get();
+    if (text && app) text->SetText(app->Text(m_key));
+}
+
+void Pulse::OnUpdate() {
+    m_time += GetTime().Delta();
+    const float wave = 0.5f + 0.5f * std::cos(m_time * 6.2831853f / period);
+    const float alpha = low + (1.0f - low) * wave;
+    if (auto* text = Object().GetComponent<engine::Text>()) text->color.a = alpha;
+    if (auto* image = Object().GetComponent<engine::Image>()) image->color.a = alpha;
+}
+
+void OptionsView::OnLateUpdate() {
+    const bool open = m_animator && m_animator->GetBool("Open");
+    if (m_content && m_content->ActiveSelf() != open) m_content->SetActive(open);
+}
+
+void GaugeTint::OnLateUpdate() {
+    auto* image = Object().GetComponent<engine::Image>();
+    if (!image) return;
+    // Stays cool over the upper half, then warms quickly.
+    const float t = std::clamp((0.6f - image->FillAmount()) / 0.45f, 0.0f, 1.0f);
+    image->color = engine::Color{full.r + (empty.r - full.r) * t, full.g + (empty.g - full.g) * t,
+                                 full.b + (empty.b - full.b) * t, 1.0f};
+}
+
+}  // namespace brimlet
