@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace brimlet {
 
@@ -29,12 +30,43 @@ bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
     return true;
 }
 
+// "S, L,R,-,Return": names separated by commas, blanks around them allowed.
+bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& error) {
+    taps.clear();
+    std::size_t start = 0;
+    for (int number = 1;; ++number) {
+        const std::size_t comma = list.find(',', start);
+        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t first = name.find_first_not_of(" \t");
+        name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        if (name == "L" || name == "l") {
+            taps.push_back(Tap::Left);
+        } else if (name == "R" || name == "r") {
+            taps.push_back(Tap::Right);
+        } else if (name == "S" || name == "s") {
+            taps.push_back(Tap::Centre);
+        } else if (name == "Return") {
+            taps.push_back(Tap::Return);
+        } else if (name == "Escape") {
+            taps.push_back(Tap::Escape);
+        } else if (name == "-") {
+            taps.push_back(Tap::Wait);
+        } else {
+            error = "--taps: tap " + std::to_string(number) + " is \"" + name +
+                    "\"; each tap is L, R, S, Return, Escape or -";
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
 const char* Usage() {
     return "usage: brimlet [options]\n"
            "  --headless            run without a window or sound device\n"
-           "  --autoplay            let the bot play (taps through the screen like a player)\n"
+           "  --autoplay            let the bot play, headless (taps through the screen like a player)\n"
            "  --runs N              runs for the bot to play (1 to 1000000, default 1)\n"
            "  --seed S              seed for the game's random numbers (default: from the clock)\n"
            "  --reaction SECONDS    the bot's average reaction time (0.05 to 5, default 0.32)\n"
@@ -44,14 +76,26 @@ const char* Usage() {
            "  --lang ko|en          the language of the texts (default: the system's)\n"
            "  --content DIR         read the game's content from DIR\n"
            "  --data-dir DIR        keep the profile in DIR (default: the user's data folder;\n"
-           "                        the bot keeps its profile in memory unless this is given)\n"
+           "                        the bot and screenshots keep theirs in memory unless this is given)\n"
            "  --quiet               the bot prints only its summary line\n"
            "  --print-scene         print the game scene's object tree and stop\n"
-           "  --help                this text\n";
+           "  --size WxH            window size in screen coordinates (default 450x800)\n"
+           "  --screenshot FILE     run --frames frames in a window at 60 frames a second, draw the\n"
+           "                        last one and write it to FILE as a PNG, then stop\n"
+           "  --frames N            frames to run for --screenshot (1 to 100000, default 120)\n"
+           "  --taps LIST           scripted presses for --screenshot, comma-separated: L and R press\n"
+           "                        the centre of the left and right half, S the centre of the screen,\n"
+           "                        Return and Escape are keys, - waits; tap i (from 0) happens at\n"
+           "                        frame 60 + 30 * i, so \"S,L,R\" taps at frames 60, 90 and 120\n"
+           "  --help                this text\n"
+           "\n"
+           "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap\n"
+           "the left and right half, Return is Return and Escape asks to quit in the lobby.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    bool framesGiven = false, tapsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* name) -> const std::string* {
@@ -115,10 +159,59 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             (a == "--content" ? o.contentDir : o.dataDir) = *v;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("--screenshot");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--screenshot needs a file name";
+                return std::nullopt;
+            }
+            o.screenshot = *v;
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            long long n = 0;
+            if (!v) return std::nullopt;
+            if (!ParseInt(*v, 1, 100000, n)) {
+                error = "--frames takes a whole number from 1 to 100000, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.frames = static_cast<int>(n);
+            framesGiven = true;
+        } else if (a == "--taps") {
+            const std::string* v = value("--taps");
+            if (!v) return std::nullopt;
+            if (!ParseTaps(*v, o.taps, error)) return std::nullopt;
+            tapsGiven = true;
+        } else if (a == "--size") {
+            const std::string* v = value("--size");
+            if (!v) return std::nullopt;
+            const std::size_t x = v->find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v->substr(0, x), 100, 8192, w) ||
+                !ParseInt(v->substr(x + 1), 100, 8192, h)) {
+                error = "--size takes WIDTHxHEIGHT, each from 100 to 8192, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
         }
+    }
+    if ((framesGiven || tapsGiven) && o.screenshot.empty()) {
+        error = std::string(framesGiven ? "--frames" : "--taps") + " is for --screenshot, which is not given";
+        return std::nullopt;
+    }
+    if (!o.screenshot.empty() && (o.headless || o.autoplay)) {
+        error = std::string("--screenshot draws in a window and cannot go with ") + (o.headless ? "--headless" : "--autoplay");
+        return std::nullopt;
+    }
+    if (!o.taps.empty() && TapFrame(o.taps.size() - 1) >= o.frames) {
+        error = "--taps: tap " + std::to_string(o.taps.size()) + " would happen at frame " +
+                std::to_string(TapFrame(o.taps.size() - 1)) + ", after the last of the " + std::to_string(o.frames) +
+                " frames (--frames)";
+        return std::nullopt;
     }
     return o;
 }

@@ -8,6 +8,14 @@
 
 namespace brimlet {
 
+// A scripted press for screenshots: a half of the screen, its centre, a key,
+// or nothing (a pause that keeps the spacing of the taps after it).
+enum class Tap { Left, Right, Centre, Return, Escape, Wait };
+// Tap i (from 0) happens at the start of frame kFirstTapFrame + i * kTapSpacing.
+inline constexpr int kFirstTapFrame = 60;
+inline constexpr int kTapSpacing = 30;
+inline constexpr int TapFrame(std::size_t i) { return kFirstTapFrame + static_cast<int>(i) * kTapSpacing; }
+
 struct Options {
     bool headless = false;
     bool autoplay = false;
@@ -24,6 +32,11 @@ struct Options {
     float frameRate = 60.0f;
     bool quiet = false;  // summary line only
     bool printScene = false;  // print the game scene's tree and stop
+    int windowWidth = 450;    // window size in screen coordinates
+    int windowHeight = 800;
+    std::string screenshot;   // PNG to write after `frames` frames; empty: play
+    int frames = 120;
+    std::vector<Tap> taps;
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

@@ -1,5 +1,6 @@
 // The brimlet executable: checks the content, builds the game scene and runs
-// frames. Until the window arrives it plays headless with the bot.
+// frames: in a window (the default), into a screenshot, or headless with the
+// bot (tests, benchmarks, balance runs).
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -11,9 +12,11 @@
 
 #include "app/Bot.h"
 #include "app/ContentCheck.h"
+#include "app/Desktop.h"
 #include "app/GameScene.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
 #include "engine/GameServices.h"
 #include "engine/Platform.h"
 
@@ -61,11 +64,13 @@ int main(int argc, char** argv) {
         std::cout << Usage();
         return 0;
     }
-    if (!options->printScene && (!options->headless || !options->autoplay)) {
-        std::cout << "brimlet: this build has no window yet; playing headless with the autoplay bot instead.\n";
-        options->headless = true;
+    // The bot plays headless; headless, nobody but the bot can play.
+    if (options->autoplay) options->headless = true;
+    if (options->headless && !options->autoplay && !options->printScene) {
+        std::cout << "brimlet: headless, the autoplay bot plays.\n";
         options->autoplay = true;
     }
+    const bool windowed = !options->headless && !options->printScene;
 
     engine::EngineConfig config;
     config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
@@ -74,9 +79,21 @@ int main(int argc, char** argv) {
                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     if (!options->dataDir.empty()) {
         config.storeFile = std::filesystem::path(options->dataDir) / engine::KeyValueStore::kFileName;
-    } else if (!options->autoplay) {
+    } else if (!options->autoplay && options->screenshot.empty()) {
         if (auto folder = engine::KeyValueStore::DefaultFolder()) config.storeFile = *folder / engine::KeyValueStore::kFileName;
     }
+    // The real font measures text in every mode, so layouts are the same
+    // with a window or without.
+    std::string fontError;
+    const engine::FontFaces faces = engine::LoadFontFaces(fontError);
+    const engine::FontMetrics metrics(faces);
+    if (faces.regular) {
+        engine::Text::SetMetrics(&metrics);
+    } else {
+        std::cerr << "brimlet: " << fontError << "; text is measured by an estimate"
+                  << (windowed ? " and not drawn" : "") << "\n";
+    }
+
     engine::Engine engine(config);
     // Scores stay beside the profile (in memory when the profile is).
     std::filesystem::path leaderboardFile;
@@ -107,6 +124,11 @@ int main(int argc, char** argv) {
     if (options->printScene) {
         std::cout << engine.GetScene().Describe();
         return 0;
+    }
+    if (windowed) {
+        const int code = options->screenshot.empty() ? RunWindow(engine, faces, *options)
+                                                     : RunScreenshot(engine, faces, *options);
+        return code;
     }
 
     BotSettings botSettings{.reaction = options->reaction,

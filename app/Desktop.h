@@ -1,0 +1,23 @@
+// The game in a desktop window: the frame loop that polls the window, runs
+// a frame of the engine and draws it, and the screenshot run that plays
+// scripted taps and writes the last frame to a PNG.
+#pragma once
+
+#include "app/Options.h"
+
+namespace engine {
+class Engine;
+struct FontFaces;
+}  // namespace engine
+
+namespace brimlet {
+
+// Plays until the window is closed or the game quits. Returns the exit code
+// (1 when no window can be opened).
+int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
+
+// Runs `options.frames` frames of 1/60 s with `options.taps`, draws the last
+// frame and writes `options.screenshot`. Returns the exit code.
+int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
+
+}  // namespace brimlet

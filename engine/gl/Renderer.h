@@ -1,0 +1,81 @@
+// Draws a scene with OpenGL ES 3.0: the sky, the 3D pass from the first
+// live camera, then every shown canvas. docs/render.md gives the order of a
+// frame and what each pass expects of the scene's data.
+//
+// The renderer owns the GPU copies of what the scene holds: meshes are
+// uploaded on first sight and again when their `version` changes, textures
+// once per `Texture` object, glyphs as the atlas gains them. Copies of data the
+// scene has let go are released every few seconds. A frame in steady state
+// allocates nothing: draw lists and vertex buffers keep their capacity.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+class Scene;
+struct FontFaces;
+}  // namespace engine
+
+namespace engine::gl {
+
+struct RenderStats {
+    int drawCalls = 0;   // every glDraw* of the frame, the sky included
+    int meshes = 0;      // mesh and sprite draws of the 3D pass
+    int glyphs = 0;      // glyph quads, in the scene and on canvases
+    int uploads = 0;     // meshes and textures sent to the GPU this frame
+};
+
+class Renderer {
+public:
+    // Needs the window's context to be current. `faces` must outlive the
+    // renderer; without a regular face no text is drawn.
+    static std::unique_ptr<Renderer> Create(const FontFaces& faces, std::string& error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws one frame into the bound framebuffer of `framebufferPixels`.
+    void Render(const Scene& scene, Vector2 framebufferPixels);
+    const RenderStats& Stats() const;
+
+private:
+    struct Impl;
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// An off-screen framebuffer (multisampled when asked) to draw into and read
+// back, for screenshots: what a window shows on screen cannot be read
+// reliably when the window is hidden or covered.
+class OffscreenTarget {
+public:
+    static std::unique_ptr<OffscreenTarget> Create(int width, int height, int samples, std::string& error);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    void Bind();
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // The pixels drawn so far, RGBA, rows top to bottom.
+    void Read(std::vector<uint8_t>& rgba);
+
+private:
+    OffscreenTarget() = default;
+    unsigned m_drawFbo = 0, m_resolveFbo = 0;
+    unsigned m_color = 0, m_depth = 0, m_resolveColor = 0;
+    int m_width = 0, m_height = 0;
+    bool m_multisampled = false;
+};
+
+// Writes RGBA pixels (rows top to bottom) as a PNG file.
+bool WritePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba,
+              std::string& error);
+
+}  // namespace engine::gl

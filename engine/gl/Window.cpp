@@ -1,0 +1,136 @@
+#include "engine/gl/Window.h"
+
+#include <GLES3/gl3.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+
+namespace engine::gl {
+
+namespace {
+std::string g_lastGlfwError;
+void OnGlfwError(int, const char* description) { g_lastGlfwError = description ? description : "unknown error"; }
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {
+    glfwSetErrorCallback(OnGlfwError);
+    if (!glfwInit()) {
+        error = "no window system (" + g_lastGlfwError + ")";
+        return nullptr;
+    }
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, config.visible ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_SAMPLES, std::max(0, config.samples));
+    GLFWwindow* handle = glfwCreateWindow(std::max(1, config.width), std::max(1, config.height), config.title.c_str(),
+                                          nullptr, nullptr);
+    if (!handle && config.samples > 0) {
+        // Some displays offer no multisampled configuration.
+        glfwWindowHint(GLFW_SAMPLES, 0);
+        handle = glfwCreateWindow(std::max(1, config.width), std::max(1, config.height), config.title.c_str(), nullptr,
+                                  nullptr);
+    }
+    if (!handle) {
+        error = "cannot open an OpenGL ES 3.0 window (" + g_lastGlfwError + ")";
+        glfwTerminate();
+        return nullptr;
+    }
+    std::unique_ptr<Window> window(new Window());
+    window->m_window = handle;
+    window->m_events.reserve(64);
+    glfwSetWindowUserPointer(handle, window.get());
+    glfwSetMouseButtonCallback(handle, OnMouseButton);
+    glfwSetCursorPosCallback(handle, OnCursor);
+    glfwSetKeyCallback(handle, OnKey);
+    glfwMakeContextCurrent(handle);
+    glfwSwapInterval(config.vsync ? 1 : 0);
+    return window;
+}
+
+Window::~Window() {
+    if (m_window) glfwDestroyWindow(m_window);
+    glfwTerminate();
+}
+
+void Window::Poll(double waitSeconds) {
+    m_events.clear();
+    if (waitSeconds > 0.0) {
+        glfwWaitEventsTimeout(waitSeconds);
+    } else {
+        glfwPollEvents();
+    }
+}
+
+bool Window::CloseRequested() const { return glfwWindowShouldClose(m_window) != 0; }
+bool Window::Focused() const { return glfwGetWindowAttrib(m_window, GLFW_FOCUSED) != 0; }
+bool Window::Minimised() const { return glfwGetWindowAttrib(m_window, GLFW_ICONIFIED) != 0; }
+
+Vector2 Window::FramebufferSize() const {
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(m_window, &w, &h);
+    return {static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h))};
+}
+
+void Window::SwapBuffers() { glfwSwapBuffers(m_window); }
+double Window::Seconds() const { return glfwGetTime(); }
+
+std::string Window::Describe() const {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
+}
+
+Vector2 Window::ToFramebuffer(double x, double y) const {
+    // Cursor positions come in screen coordinates; the framebuffer may have
+    // more pixels than that (high-DPI screens).
+    int ww = 0, wh = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(m_window, &ww, &wh);
+    glfwGetFramebufferSize(m_window, &fw, &fh);
+    const double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0;
+    const double sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
+    return {static_cast<float>(x * sx), static_cast<float>(y * sy)};
+}
+
+void Window::OnMouseButton(GLFWwindow* w, int button, int action, int) {
+    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self || button != GLFW_MOUSE_BUTTON_LEFT || action != GLFW_PRESS) return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    self->m_events.push_back(WindowEvent{WindowEvent::Kind::Press, self->ToFramebuffer(x, y)});
+}
+
+void Window::OnCursor(GLFWwindow* w, double x, double y) {
+    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self) return;
+    // Only the latest position of a burst of moves matters.
+    if (!self->m_events.empty() && self->m_events.back().kind == WindowEvent::Kind::Move) {
+        self->m_events.back().position = self->ToFramebuffer(x, y);
+        return;
+    }
+    self->m_events.push_back(WindowEvent{WindowEvent::Kind::Move, self->ToFramebuffer(x, y)});
+}
+
+void Window::OnKey(GLFWwindow* w, int key, int, int action, int) {
+    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self || action != GLFW_PRESS) return;  // key repeat does not hop again
+    WindowKey k;
+    switch (key) {
+        case GLFW_KEY_LEFT: k = WindowKey::Left; break;
+        case GLFW_KEY_RIGHT: k = WindowKey::Right; break;
+        case GLFW_KEY_A: k = WindowKey::A; break;
+        case GLFW_KEY_D: k = WindowKey::D; break;
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER: k = WindowKey::Return; break;
+        case GLFW_KEY_ESCAPE: k = WindowKey::Escape; break;
+        default: return;
+    }
+    self->m_events.push_back(WindowEvent{WindowEvent::Kind::Key, {}, k});
+}
+
+}  // namespace engine::gl

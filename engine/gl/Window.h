@@ -1,0 +1,74 @@
+// A desktop window with an OpenGL ES 3.0 context, through GLFW.
+//
+// This folder is the only place that includes GLFW or GL headers: the game
+// and the rest of the engine see plain events and sizes. Positions are in
+// framebuffer pixels (origin top left), the same pixels the renderer draws
+// and the engine's input takes, so a high-DPI screen, where the framebuffer
+// has more pixels than the window has screen coordinates, needs no special
+// care by the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+struct GLFWwindow;
+
+namespace engine::gl {
+
+struct WindowConfig {
+    int width = 450;  // screen coordinates; portrait by default
+    int height = 800;
+    std::string title = "Brimlet";
+    bool visible = true;  // hidden windows serve off-screen drawing
+    bool vsync = true;
+    int samples = 4;  // multisampling of the window's own framebuffer
+};
+
+enum class WindowKey { Left, Right, A, D, Return, Escape };
+
+struct WindowEvent {
+    enum class Kind { Press, Move, Key } kind;
+    Vector2 position;  // framebuffer pixels, for presses and moves
+    WindowKey key = WindowKey::Return;
+};
+
+class Window {
+public:
+    // Opens the window and makes its context current; null with the reason
+    // in `error` when there is no display or no OpenGL ES 3.0.
+    static std::unique_ptr<Window> Open(const WindowConfig& config, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Takes the events that arrived since the last call; waits up to
+    // `waitSeconds` for one when that is positive (idling while minimised).
+    void Poll(double waitSeconds = 0.0);
+    const std::vector<WindowEvent>& Events() const { return m_events; }
+
+    bool CloseRequested() const;
+    bool Focused() const;
+    bool Minimised() const;
+    // Size in framebuffer pixels (at least 1 x 1).
+    Vector2 FramebufferSize() const;
+    void SwapBuffers();
+    // Seconds since the window system started, for frame durations.
+    double Seconds() const;
+    // The context's version string, for messages.
+    std::string Describe() const;
+
+private:
+    Window() = default;
+    static void OnMouseButton(GLFWwindow* w, int button, int action, int mods);
+    static void OnCursor(GLFWwindow* w, double x, double y);
+    static void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods);
+    Vector2 ToFramebuffer(double x, double y) const;
+
+    GLFWwindow* m_window = nullptr;
+    std::vector<WindowEvent> m_events;
+};
+
+}  // namespace engine::gl
