@@ -1,9 +1,73 @@
 #include "engine/Animator.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
+#include "engine/Render.h"
 #include "engine/SceneObject.h"
+#include "engine/Widgets.h"
 
 namespace engine {
+
+namespace {
+
+// The components whose colour an opacity track fades, in the order looked for.
+enum ColoredKind : uint8_t { kNoColor, kMeshRenderer, kSpriteRenderer, kTextMesh, kImage, kText };
+
+float Weight(Interpolation interpolation, float u) {
+    switch (interpolation) {
+        case Interpolation::Linear:
+            return u;
+        case Interpolation::Smooth:
+            return u * u * (3.0f - 2.0f * u);
+        case Interpolation::EaseOut:
+            return u * (2.0f - u);
+        case Interpolation::EaseIn:
+            return u * u;
+        case Interpolation::Step:
+            return 0.0f;
+    }
+    return u;
+}
+
+std::size_t TrackCount(const AnimatorController& controller) {
+    std::size_t n = 0;
+    for (const auto& s : controller.states) n += s.tracks.size();
+    return n;
+}
+
+}  // namespace
+
+float AnimationTrack::Sample(float time) const {
+    if (keys.empty()) return 0.0f;
+    if (!(time > keys.front().time)) return keys.front().value;
+    if (time >= keys.back().time) return keys.back().value;
+    // The first key after `time`; the stretch runs from the key before it.
+    const auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                       [](float t, const Keyframe& k) { return t < k.time; });
+    const Keyframe& b = *next;
+    const Keyframe& a = *(next - 1);
+    const float span = b.time - a.time;
+    if (span <= 0.0f) return b.value;
+    const float u = (time - a.time) / span;
+    return a.value + (b.value - a.value) * Weight(a.interpolation, u);
+}
+
+Animator::Animator(const Animator& other)
+    : ComponentOf<Animator>(other),
+      m_controller(other.m_controller),
+      m_stateHashes(other.m_stateHashes),
+      m_bools(other.m_bools),
+      m_state(other.m_state),
+      m_time(other.m_time),
+      m_speed(other.m_speed) {
+    // The copy's tracks name the copy's children: looked up afresh, into
+    // room made now so that the first sampling allocates nothing.
+    if (m_controller) {
+        m_bindings.reserve(TrackCount(*m_controller));
+        m_firstBinding.reserve(m_controller->states.size());
+    }
+}
 
 int32_t Animator::StringToHash(std::string_view name) {
     uint32_t h = 2166136261u;
@@ -25,19 +89,131 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_controller = std::move(controller);
     m_stateHashes.clear();
     m_bools.clear();
+    m_bindings.clear();
+    m_firstBinding.clear();
+    m_bound = false;
     m_state = -1;
     m_time = 0.0f;
     if (!m_controller) return;
     for (const auto& s : m_controller->states) m_stateHashes.push_back(StringToHash(s.name));
     for (const auto& p : m_controller->parameters) m_bools.emplace_back(StringToHash(p), false);
+    m_bindings.reserve(TrackCount(*m_controller));
+    m_firstBinding.reserve(m_controller->states.size());
+}
+
+void Animator::Bind() {
+    m_bindings.clear();
+    m_firstBinding.clear();
+    m_bound = true;
+    if (!m_controller) return;
+    for (const auto& state : m_controller->states) {
+        m_firstBinding.push_back(m_bindings.size());
+        for (const auto& track : state.tracks) {
+            Binding b;
+            SceneObject* o = &Object();
+            std::string_view rest = track.path;
+            while (o && !rest.empty()) {
+                const std::size_t slash = rest.find('/');
+                const std::string_view name = rest.substr(0, slash);
+                rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+                if (!name.empty()) o = o->FindChild(name);
+            }
+            b.target = o;
+            if (o && track.property == AnimatedProperty::Opacity) {
+                if (auto* c = o->GetComponent<MeshRenderer>()) {
+                    b.colored = c;
+                    b.coloredKind = kMeshRenderer;
+                } else if (auto* sr = o->GetComponent<SpriteRenderer>()) {
+                    b.colored = sr;
+                    b.coloredKind = kSpriteRenderer;
+                } else if (auto* tm = o->GetComponent<TextMesh>()) {
+                    b.colored = tm;
+                    b.coloredKind = kTextMesh;
+                } else if (auto* im = o->GetComponent<Image>()) {
+                    b.colored = im;
+                    b.coloredKind = kImage;
+                } else if (auto* tx = o->GetComponent<Text>()) {
+                    b.colored = tx;
+                    b.coloredKind = kText;
+                }
+            }
+            m_bindings.push_back(b);
+        }
+    }
+}
+
+void Animator::Apply(const AnimationTrack& track, const Binding& binding, float time) {
+    if (!binding.target) return;
+    const float v = track.Sample(time);
+    Transform& t = binding.target->GetTransform();
+    const auto axis = [](Vector3 value, int i, float x) {
+        (i == 0 ? value.x : i == 1 ? value.y : value.z) = x;
+        return value;
+    };
+    switch (track.property) {
+        case AnimatedProperty::PositionX:
+        case AnimatedProperty::PositionY:
+        case AnimatedProperty::PositionZ:
+            t.SetLocalPosition(axis(t.LocalPosition(), static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::PositionX), v));
+            return;
+        case AnimatedProperty::RotationX:
+        case AnimatedProperty::RotationY:
+        case AnimatedProperty::RotationZ:
+            t.SetLocalEulerAngles(axis(t.LocalEulerAngles(), static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::RotationX), v));
+            return;
+        case AnimatedProperty::ScaleX:
+        case AnimatedProperty::ScaleY:
+        case AnimatedProperty::ScaleZ:
+            t.SetLocalScale(axis(t.LocalScale(), static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::ScaleX), v));
+            return;
+        case AnimatedProperty::Opacity: {
+            const float a = std::clamp(v, 0.0f, 1.0f);
+            switch (binding.coloredKind) {
+                case kMeshRenderer:
+                    static_cast<MeshRenderer*>(binding.colored)->OwnMaterial().color.a = a;
+                    break;
+                case kSpriteRenderer:
+                    static_cast<SpriteRenderer*>(binding.colored)->color.a = a;
+                    break;
+                case kTextMesh:
+                    static_cast<TextMesh*>(binding.colored)->color.a = a;
+                    break;
+                case kImage:
+                    static_cast<Image*>(binding.colored)->color.a = a;
+                    break;
+                case kText:
+                    static_cast<Text*>(binding.colored)->color.a = a;
+                    break;
+                default:
+                    break;
+            }
+            return;
+        }
+    }
+}
+
+void Animator::Sample() {
+    if (m_state < 0 || !m_controller) return;
+    const auto index = static_cast<std::size_t>(m_state);
+    const auto& tracks = m_controller->states[index].tracks;
+    if (tracks.empty()) return;
+    if (!m_bound) Bind();
+    const std::size_t first = m_firstBinding[index];
+    for (std::size_t i = 0; i < tracks.size(); ++i) Apply(tracks[i], m_bindings[first + i], m_time);
 }
 
 void Animator::OnCreate() { GetEngine().RegisterAnimator(this); }
+
+// By the first frame every component of the scene has made its children:
+// paths looked up earlier (while the scene was shown) are looked up again.
+void Animator::OnStart() { m_bound = false; }
 
 void Animator::OnDestroy() { GetEngine().UnregisterAnimator(this); }
 
 void Animator::OnShow() {
     if (!m_controller) return;
+    // A fresh start: parameters back to false, as when the controller was set.
+    for (auto& p : m_bools) p.second = false;
     const int32_t def = StringToHash(m_controller->defaultState);
     for (std::size_t i = 0; i < m_stateHashes.size(); ++i) {
         if (m_stateHashes[i] == def) {
@@ -51,6 +227,7 @@ void Animator::OnShow() {
 void Animator::Enter(int index, float time) {
     m_state = index;
     m_time = time;
+    Sample();
 }
 
 void Animator::Play(int32_t stateHash, float normalizedTime) {
@@ -122,6 +299,7 @@ void Animator::Advance(float dt) {
             break;
         }
     }
+    const int current = m_state;
     const auto& state = states[static_cast<std::size_t>(m_state)];
     const float step = dt * m_speed * state.speed;
     if (step <= 0.0f) return;
@@ -130,17 +308,21 @@ void Animator::Advance(float dt) {
     if (state.loop && state.length > 0.0f) {
         if (to > state.length) {
             FireEvents(from, state.length);
-            if (m_state < 0 || &states[static_cast<std::size_t>(m_state)] != &state) return;
+            if (m_state != current) return;  // the event entered another state, sampled there
             to = std::fmod(to, state.length);
             m_time = to;
             FireEvents(-1.0f, to);
+            if (m_state == current) Sample();
             return;
         }
     } else if (to > state.length) {
         to = state.length;
     }
     m_time = to;
-    if (to > from) FireEvents(from, to);
+    if (to > from) {
+        FireEvents(from, to);
+        if (m_state == current) Sample();
+    }
 }
 
 }  // namespace engine

@@ -1,22 +1,31 @@
 // Animation state machines.
 //
 // An `AnimatorController` is content: named states, each a clip with a length
-// in seconds, whether it loops, its own speed and events (a component
-// operation called by name when playback passes a time); a default state;
-// boolean parameters; and transitions that leave a state when a parameter
-// takes a value. An `Animator` component plays one controller on its object.
+// in seconds, whether it loops, its own speed, events (a component operation
+// called by name when playback passes a time) and keyframe tracks; a default
+// state; boolean parameters; and transitions that leave a state when a
+// parameter takes a value. An `Animator` component plays one controller on its
+// object.
 //
 // Behaviour the game relies on:
 // - `Play(hash)` with no start time enters the state from its beginning, or
 //   goes on where it is when that state already plays; `Play(hash, t)` starts
 //   at normalised time t (0 beginning, 1 end) in every case.
 // - Switching the animator on (or showing its object) enters the default
-//   state from its beginning.
+//   state from its beginning, with every parameter back to false.
 // - Playback advances by game time x the animator's speed x the state's
 //   speed, after the per-frame updates and routines. A non-looping clip holds
 //   at its end. An event fires when playback moves past its time: strictly
 //   after where the step began, up to and including where it ended.
 // - A switched-off animator does not advance; Play still picks the state.
+// - Tracks: each drives one property (a local position, rotation or scale
+//   axis, or the opacity) of the object itself or of a child named by path.
+//   They are applied whenever a state is entered and after every step that
+//   moves playback; what the current state has no track for keeps whatever
+//   the code set. Paths are looked up on the first sampling after
+//   `SetController`, again at the animator's first frame (by then the scene
+//   has made its children) and after `Rebind`; playing allocates nothing and
+//   compares no names.
 #pragma once
 
 #include <cmath>
@@ -31,6 +40,53 @@
 
 namespace engine {
 
+class SceneObject;
+
+// What a track drives. Positions are in the parent's units, rotations are
+// local Euler angles in degrees, opacity is the alpha of the target's colour.
+enum class AnimatedProperty : uint8_t {
+    PositionX,
+    PositionY,
+    PositionZ,
+    RotationX,
+    RotationY,
+    RotationZ,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
+    // Alpha of the colour of the target's MeshRenderer (its own material),
+    // SpriteRenderer, TextMesh, Image or Text, the first of these it has.
+    Opacity,
+};
+
+// How a track moves from one key to the next; the key's own choice holds for
+// the stretch that starts at it.
+enum class Interpolation : uint8_t {
+    Smooth,   // cubic ease in and out: starts and arrives at rest
+    Linear,   // constant rate
+    EaseOut,  // quadratic: leaves fast, arrives at rest (a rise to the top of a leap)
+    EaseIn,   // quadratic: leaves at rest, arrives fast (the fall from the top)
+    Step,     // holds the key's value until the next key
+};
+
+struct Keyframe {
+    float time = 0.0f;  // seconds into the clip
+    float value = 0.0f;
+    Interpolation interpolation = Interpolation::Smooth;
+};
+
+struct AnimationTrack {
+    // Child path from the animator's object, names joined by '/' ("Model",
+    // "Model/Body"); empty for the object itself. A path that names no object
+    // makes the track do nothing.
+    std::string path;
+    AnimatedProperty property = AnimatedProperty::PositionY;
+    std::vector<Keyframe> keys;  // in time order; before the first and after the last the end values hold
+
+    // The value at `time` seconds.
+    float Sample(float time) const;
+};
+
 struct AnimationEvent {
     float time = 0.0f;  // seconds into the clip
     std::string message;  // the operation called on the animator's object
@@ -42,6 +98,7 @@ struct AnimatorState {
     bool loop = false;
     float speed = 1.0f;
     std::vector<AnimationEvent> events;
+    std::vector<AnimationTrack> tracks;
 };
 
 struct AnimatorTransition {
@@ -66,6 +123,11 @@ class Animator : public ComponentOf<Animator> {
 public:
     static constexpr float kNoStartTime = std::numeric_limits<float>::quiet_NaN();
 
+    Animator() = default;
+    // A copy plays the same controller on its own object: its tracks are
+    // looked up again under the copy.
+    Animator(const Animator& other);
+
     // The state-name hash (32-bit FNV-1a), the same for every platform.
     static int32_t StringToHash(std::string_view name);
 
@@ -89,18 +151,37 @@ public:
     // Engine side: advance by `dt` seconds of game time.
     void Advance(float dt);
 
+    // Looks the tracks' paths up again at the next sampling: after the
+    // objects they name were renamed, re-parented or destroyed.
+    void Rebind() { m_bound = false; }
+    // Applies the current state's tracks at the current time now.
+    void Sample();
+
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnShow() override;
     void OnDestroy() override;
 
 private:
+    // One track of one state, resolved on this animator's object.
+    struct Binding {
+        SceneObject* target = nullptr;  // null: the path names no object
+        Component* colored = nullptr;   // opacity tracks: the component whose colour they fade
+        uint8_t coloredKind = 0;        // which of the colour-carrying kinds `colored` is
+    };
+
     void Enter(int index, float time);
     void FireEvents(float from, float to);
+    void Bind();
+    void Apply(const AnimationTrack& track, const Binding& binding, float time);
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<int32_t> m_stateHashes;
     std::vector<std::pair<int32_t, bool>> m_bools;
+    std::vector<Binding> m_bindings;         // every state's tracks, state after state
+    std::vector<std::size_t> m_firstBinding;  // per state, its first entry in m_bindings
+    bool m_bound = false;
     int m_state = -1;
     float m_time = 0.0f;
     float m_speed = 1.0f;

@@ -9,6 +9,9 @@
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/Render.h"
+#include "engine/SceneObject.h"
+#include "engine/Widgets.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -261,6 +264,297 @@ TEST(EngineAnimatorHash, IsTheFnv1aOfTheName) {
     EXPECT_EQ(static_cast<uint32_t>(engine::Animator::StringToHash("")), 0x811c9dc5u);
     EXPECT_EQ(static_cast<uint32_t>(engine::Animator::StringToHash("a")), 0xe40c292cu);
     EXPECT_EQ(static_cast<uint32_t>(engine::Animator::StringToHash("foobar")), 0xbf9cf968u);
+}
+
+// ---- keyframe tracks ----
+
+namespace tracks {
+
+using engine::AnimatedProperty;
+using engine::AnimationTrack;
+using engine::Interpolation;
+using engine::Keyframe;
+using engine::Vector3;
+
+AnimationTrack Track(std::string path, AnimatedProperty p, std::vector<Keyframe> keys) {
+    return AnimationTrack{.path = std::move(path), .property = p, .keys = std::move(keys)};
+}
+
+struct InterpolationCase {
+    const char* name;
+    Interpolation interpolation;
+    float quarter;  // the value a quarter of the way from 0 to 1
+    float half;
+};
+
+class EngineTrackInterpolation : public ::testing::TestWithParam<InterpolationCase> {};
+
+TEST_P(EngineTrackInterpolation, ShapesTheStretchThatStartsAtTheKey) {
+    const InterpolationCase& c = GetParam();
+    // From 2 at 1 s to 6 at 3 s, then linearly back to 2 at 4 s.
+    const AnimationTrack t =
+        Track("", AnimatedProperty::PositionX, {{1.0f, 2.0f, c.interpolation}, {3.0f, 6.0f, Interpolation::Linear}, {4.0f, 2.0f}});
+    EXPECT_FLOAT_EQ(t.Sample(1.5f), 2.0f + 4.0f * c.quarter);
+    EXPECT_FLOAT_EQ(t.Sample(2.0f), 2.0f + 4.0f * c.half);
+    EXPECT_FLOAT_EQ(t.Sample(3.0f), 6.0f) << "every shape arrives on the next key";
+    EXPECT_FLOAT_EQ(t.Sample(3.5f), 4.0f) << "the next stretch takes the next key's shape";
+    // Before the first key and after the last the end values hold.
+    EXPECT_FLOAT_EQ(t.Sample(0.0f), 2.0f);
+    EXPECT_FLOAT_EQ(t.Sample(-1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(t.Sample(9.0f), 2.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineTracks, EngineTrackInterpolation,
+    ::testing::Values(InterpolationCase{"Linear", Interpolation::Linear, 0.25f, 0.5f},
+                      InterpolationCase{"Smooth", Interpolation::Smooth, 0.15625f, 0.5f},
+                      InterpolationCase{"EaseIn", Interpolation::EaseIn, 0.0625f, 0.25f},
+                      InterpolationCase{"EaseOut", Interpolation::EaseOut, 0.4375f, 0.75f},
+                      InterpolationCase{"Step", Interpolation::Step, 0.0f, 0.0f}),
+    [](const ::testing::TestParamInfo<InterpolationCase>& p) { return std::string(p.param.name); });
+
+TEST(EngineTrackSample, OddKeySetsGiveSteadyValues) {
+    EXPECT_EQ(Track("", AnimatedProperty::Opacity, {}).Sample(0.5f), 0.0f);
+    EXPECT_EQ(Track("", AnimatedProperty::Opacity, {{0.3f, 0.7f}}).Sample(0.0f), 0.7f);
+    EXPECT_EQ(Track("", AnimatedProperty::Opacity, {{0.3f, 0.7f}}).Sample(5.0f), 0.7f);
+    // Two keys at one time: a jump, the later key holding from that time on.
+    const AnimationTrack jump = Track("", AnimatedProperty::Opacity,
+                                      {{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 1.0f}, {1.0f, 5.0f, Interpolation::Linear}, {2.0f, 6.0f}});
+    EXPECT_FLOAT_EQ(jump.Sample(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(jump.Sample(1.0f), 5.0f);
+    EXPECT_FLOAT_EQ(jump.Sample(1.5f), 5.5f);
+}
+
+// A rig: "Rig" with a child "Model" holding "Body", and a few coloured
+// children, each with one of the components an opacity track fades.
+//
+// Rise: once, 1 s: Model climbs 0 -> 2 (linear), Body turns 0 -> 90 about y
+//   (linear), the rig itself grows along x 1 -> 3, a track on a missing path.
+// Spin: looping, 1 s: Model turns 0 -> 360 about z (linear).
+// Fade: once, 1 s: every coloured child fades 1 -> 0 (linear), the one with
+//   two colour carriers too; Model goes to x = 5 (step at 0).
+// Still: no tracks.
+class EngineAnimatorTracks : public ::testing::Test {
+protected:
+    engine::Engine eng;
+    engine::SceneObject* rig = nullptr;
+    engine::SceneObject* model = nullptr;
+    engine::SceneObject* body = nullptr;
+    engine::Animator* animator = nullptr;
+    engine::MeshRenderer* mesh = nullptr;
+    engine::MeshRenderer* meshTwin = nullptr;  // shares the mesh's material
+    engine::SpriteRenderer* sprite = nullptr;
+    engine::TextMesh* textMesh = nullptr;
+    engine::Image* image = nullptr;
+    engine::Text* text = nullptr;
+    engine::MeshRenderer* both = nullptr;  // on the object that also has `bothSprite`
+    engine::SpriteRenderer* bothSprite = nullptr;
+
+    static std::shared_ptr<const AnimatorController> MakeRig() {
+        auto c = std::make_shared<AnimatorController>();
+        const std::vector<Keyframe> up{{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 2.0f}};
+        const std::vector<Keyframe> fade{{0.0f, 1.0f, Interpolation::Linear}, {1.0f, 0.0f}};
+        AnimatorState rise{.name = "Rise", .length = 1.0f};
+        rise.tracks = {Track("Model", AnimatedProperty::PositionY, up),
+                       Track("Model/Body", AnimatedProperty::RotationY, {{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 90.0f}}),
+                       Track("", AnimatedProperty::ScaleX, {{0.0f, 1.0f, Interpolation::Linear}, {1.0f, 3.0f}}),
+                       Track("Model/Nobody", AnimatedProperty::PositionX, up)};
+        AnimatorState spin{.name = "Spin", .length = 1.0f, .loop = true};
+        spin.tracks = {Track("Model", AnimatedProperty::RotationZ, {{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 360.0f}})};
+        AnimatorState fadeState{.name = "Fade", .length = 1.0f};
+        for (const char* path : {"Mesh", "Sprite", "TextMesh", "Image", "Text", "Both", "Plain"}) {
+            fadeState.tracks.push_back(Track(path, AnimatedProperty::Opacity, fade));
+        }
+        fadeState.tracks.push_back(Track("Model", AnimatedProperty::PositionX, {{0.0f, 5.0f}}));
+        c->states = {std::move(rise), std::move(spin), std::move(fadeState), AnimatorState{.name = "Still"}};
+        c->defaultState = "Still";
+        return c;
+    }
+
+    void SetUp() override {
+        engine::Scene& scene = eng.GetScene();
+        rig = scene.CreateObject("Rig");
+        rig->SetActive(false);
+        model = scene.CreateObject("Model", rig);
+        body = scene.CreateObject("Body", model);
+        auto material = std::make_shared<engine::Material>(engine::Material{.color = {0.2f, 0.4f, 0.6f, 1.0f}});
+        mesh = scene.CreateObject("Mesh", rig)->AddComponent<engine::MeshRenderer>();
+        mesh->sharedMaterial = material;
+        meshTwin = scene.CreateObject("Twin", rig)->AddComponent<engine::MeshRenderer>();
+        meshTwin->sharedMaterial = material;
+        sprite = scene.CreateObject("Sprite", rig)->AddComponent<engine::SpriteRenderer>();
+        sprite->color = {0.9f, 0.8f, 0.7f, 1.0f};
+        textMesh = scene.CreateObject("TextMesh", rig)->AddComponent<engine::TextMesh>();
+        image = scene.CreateObject("Image", rig)->AddComponent<engine::Image>();
+        text = scene.CreateObject("Text", rig)->AddComponent<engine::Text>();
+        engine::SceneObject* bothObject = scene.CreateObject("Both", rig);
+        bothSprite = bothObject->AddComponent<engine::SpriteRenderer>();
+        both = bothObject->AddComponent<engine::MeshRenderer>();
+        scene.CreateObject("Plain", rig);
+        animator = rig->AddComponent<engine::Animator>();
+        animator->SetController(MakeRig());
+        rig->SetActive(true);
+    }
+    Vector3 ModelAt() const { return model->GetTransform().LocalPosition(); }
+};
+
+TEST_F(EngineAnimatorTracks, EnteringAStateAppliesItAtOnceAndEveryStepAppliesItAgain) {
+    model->GetTransform().SetLocalPosition({0.0f, 7.0f, 0.0f});
+    animator->Play("Rise");
+    EXPECT_EQ(ModelAt().y, 0.0f) << "applied when entered, before any step";
+    EXPECT_EQ(rig->GetTransform().LocalScale().x, 1.0f);
+    eng.Step(0.25f);
+    EXPECT_FLOAT_EQ(ModelAt().y, 0.5f);
+    EXPECT_FLOAT_EQ(body->GetTransform().LocalEulerAngles().y, 22.5f);
+    EXPECT_FLOAT_EQ(rig->GetTransform().LocalScale().x, 1.5f);
+    // Played from a time: applied at that time.
+    animator->Play("Rise", 0.75f);
+    EXPECT_FLOAT_EQ(ModelAt().y, 1.5f);
+}
+
+TEST_F(EngineAnimatorTracks, WhatAStateDoesNotAnimateKeepsWhatTheCodeSet) {
+    model->GetTransform().SetLocalPosition({3.0f, 0.0f, -4.0f});
+    model->GetTransform().SetLocalScale({2.0f, 2.0f, 2.0f});
+    rig->GetTransform().SetLocalPosition({10.0f, 0.0f, 20.0f});
+    animator->Play("Rise");
+    eng.Step(0.5f);
+    EXPECT_EQ(ModelAt(), (Vector3{3.0f, 1.0f, -4.0f})) << "only y is animated";
+    EXPECT_EQ(model->GetTransform().LocalScale(), (Vector3{2.0f, 2.0f, 2.0f}));
+    EXPECT_EQ(rig->GetTransform().LocalPosition(), (Vector3{10.0f, 0.0f, 20.0f}));
+    EXPECT_EQ(rig->GetTransform().LocalScale(), (Vector3{2.0f, 1.0f, 1.0f}));
+
+    // A state without tracks leaves everything where the last one put it,
+    // and the code's later changes stand.
+    animator->Play("Still");
+    eng.Step(0.5f);
+    EXPECT_EQ(ModelAt(), (Vector3{3.0f, 1.0f, -4.0f}));
+    model->GetTransform().SetLocalPosition({0.0f, 9.0f, 0.0f});
+    eng.Step(0.5f);
+    EXPECT_EQ(ModelAt(), (Vector3{0.0f, 9.0f, 0.0f}));
+}
+
+TEST_F(EngineAnimatorTracks, AMissingPathDoesNothing) {
+    // "Model/Nobody" drives x: neither Model, nor the rig, nor anything else moves along x.
+    animator->Play("Rise");
+    eng.Step(0.5f);
+    EXPECT_EQ(ModelAt().x, 0.0f);
+    EXPECT_EQ(rig->GetTransform().LocalPosition().x, 0.0f);
+    EXPECT_EQ(body->GetTransform().LocalPosition().x, 0.0f);
+}
+
+TEST_F(EngineAnimatorTracks, AHeldEndStaysUntilPlaybackMovesAgainAndALoopWrapsItsTracks) {
+    animator->Play("Rise");
+    eng.Step(0.7f);
+    eng.Step(0.7f);
+    EXPECT_EQ(ModelAt().y, 2.0f) << "clamped at the end of the clip";
+    EXPECT_EQ(body->GetTransform().LocalEulerAngles().y, 90.0f);
+    // Holding at its end the clip moves nothing: the code may take over.
+    model->GetTransform().SetLocalPosition({0.0f, -1.0f, 0.0f});
+    eng.Step(0.5f);
+    EXPECT_EQ(ModelAt().y, -1.0f);
+    // Played again it takes over again.
+    animator->Play("Rise", 0.5f);
+    EXPECT_FLOAT_EQ(ModelAt().y, 1.0f);
+
+    // Spin loops: 0.35 x 3 = 1.05 s wraps round to 0.05 s.
+    animator->Play("Spin");
+    for (int i = 0; i < 3; ++i) eng.Step(0.35f);
+    EXPECT_NEAR(model->GetTransform().LocalEulerAngles().z, 18.0f, 1e-3f);
+}
+
+TEST_F(EngineAnimatorTracks, OpacityFadesTheColourOfWhicheverComponentCarriesOne) {
+    textMesh->color = {0.1f, 0.2f, 0.3f, 1.0f};
+    animator->Play("Fade");
+    eng.Step(0.25f);
+    EXPECT_EQ(mesh->sharedMaterial->color, (engine::Color{0.2f, 0.4f, 0.6f, 0.75f})) << "red, green and blue kept";
+    EXPECT_EQ(meshTwin->sharedMaterial->color.a, 1.0f) << "the faded mesh took a material of its own";
+    EXPECT_NE(mesh->sharedMaterial, meshTwin->sharedMaterial);
+    EXPECT_EQ(sprite->color, (engine::Color{0.9f, 0.8f, 0.7f, 0.75f}));
+    EXPECT_EQ(textMesh->color, (engine::Color{0.1f, 0.2f, 0.3f, 0.75f}));
+    EXPECT_FLOAT_EQ(image->color.a, 0.75f);
+    EXPECT_FLOAT_EQ(text->color.a, 0.75f);
+    // A mesh renderer comes first: the sprite beside it is left alone.
+    EXPECT_FLOAT_EQ(both->sharedMaterial->color.a, 0.75f);
+    EXPECT_EQ(bothSprite->color.a, 1.0f);
+    EXPECT_EQ(ModelAt().x, 5.0f);
+}
+
+TEST(EngineAnimatorOpacity, IsKeptWithinZeroAndOne) {
+    engine::Engine eng;
+    engine::SceneObject* o = eng.GetScene().CreateObject("Glow");
+    auto* sprite = o->AddComponent<engine::SpriteRenderer>();
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {AnimatorState{.name = "Flare",
+                               .length = 1.0f,
+                               .tracks = {Track("", AnimatedProperty::Opacity,
+                                                {{0.0f, -1.0f, Interpolation::Linear}, {1.0f, 3.0f}})}}};
+    c->defaultState = "Flare";
+    auto* animator = o->AddComponent<engine::Animator>();
+    animator->SetController(c);
+    animator->Play("Flare", 0.0f);
+    EXPECT_EQ(sprite->color.a, 0.0f);
+    eng.Step(0.5f);
+    EXPECT_FLOAT_EQ(sprite->color.a, 1.0f);
+    eng.Step(0.4f);
+    EXPECT_EQ(sprite->color.a, 1.0f);
+}
+
+TEST_F(EngineAnimatorTracks, ACopyAnimatesItsOwnChildren) {
+    engine::SceneObject* copy = eng.GetScene().Instantiate(*rig, nullptr, false);
+    auto* other = copy->GetComponent<engine::Animator>();
+    engine::SceneObject* copyModel = copy->FindChild("Model");
+    ASSERT_NE(copyModel, nullptr);
+    animator->Play("Rise", 0.0f);  // the original binds first
+    other->Play("Rise", 0.5f);
+    EXPECT_EQ(ModelAt().y, 0.0f);
+    EXPECT_FLOAT_EQ(copyModel->GetTransform().LocalPosition().y, 1.0f);
+    eng.Step(0.25f);
+    EXPECT_FLOAT_EQ(ModelAt().y, 0.5f);
+    EXPECT_FLOAT_EQ(copyModel->GetTransform().LocalPosition().y, 1.5f);
+}
+
+TEST(EngineAnimatorBinding, PathsAreLookedUpAgainAtTheFirstFrameAndOnRebind) {
+    engine::Engine eng;
+    engine::SceneObject* hopper = eng.GetScene().CreateObject("Hopper");
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {AnimatorState{.name = "Up",
+                               .length = 1.0f,
+                               .loop = true,
+                               .tracks = {Track("Model", AnimatedProperty::PositionY,
+                                                {{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 1.0f}})}}};
+    c->defaultState = "Up";
+    auto* animator = hopper->AddComponent<engine::Animator>();
+    animator->SetController(c);
+    animator->Play("Up", 0.0f);  // looks "Model" up: not there yet
+    // The model is made after the animator first looked (as a component
+    // building it at its creation would), before the first frame.
+    engine::SceneObject* model = eng.GetScene().CreateObject("Model", hopper);
+    eng.Step(0.25f);
+    EXPECT_FLOAT_EQ(model->GetTransform().LocalPosition().y, 0.25f);
+
+    // Replaced later: found again only on Rebind.
+    model->SetName("Old");
+    engine::SceneObject* fresh = eng.GetScene().CreateObject("Model", hopper);
+    eng.Step(0.25f);
+    EXPECT_FLOAT_EQ(model->GetTransform().LocalPosition().y, 0.5f);
+    EXPECT_EQ(fresh->GetTransform().LocalPosition().y, 0.0f);
+    animator->Rebind();
+    eng.Step(0.25f);
+    EXPECT_FLOAT_EQ(fresh->GetTransform().LocalPosition().y, 0.75f);
+    EXPECT_FLOAT_EQ(model->GetTransform().LocalPosition().y, 0.5f);
+}
+
+}  // namespace tracks
+
+TEST_F(EngineAnimator, ShowingAgainSetsTheParametersBackToFalse) {
+    animator->SetBool("Jumping", true);
+    Run(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Jump");
+    object->SetActive(false);
+    object->SetActive(true);
+    EXPECT_FALSE(animator->GetBool("Jumping"));
+    Run(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Idle") << "no transition left armed from before";
 }
 
 }  // namespace
