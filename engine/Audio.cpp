@@ -16,6 +16,7 @@ uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
 uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
+constexpr uint16_t kExtensible = 0xFFFE;  // WAVE_FORMAT_EXTENSIBLE
 }  // namespace
 
 std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& b, std::string name, std::string& error) {
@@ -39,11 +40,27 @@ std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& b, std::st
                 error = "format chunk too short";
                 return nullptr;
             }
-            const uint16_t format = U16(b, body);
+            uint16_t format = U16(b, body);
             channels = U16(b, body + 2);
             rate = static_cast<int>(U32(b, body + 4));
             const uint16_t bits = U16(b, body + 14);
-            if (format != 1 && format != 0xFFFE) {
+            if (format == kExtensible) {
+                // The extended header (written by OpenAL Soft and many editors)
+                // names the real format in the first two bytes of a GUID.
+                if (size < 40) {
+                    error = "extensible format chunk too short";
+                    return nullptr;
+                }
+                static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+                const uint16_t sub = U16(b, body + 24);
+                if (std::memcmp(b.data() + body + 26, kGuidTail, sizeof kGuidTail) != 0 || sub != 1) {
+                    error = "compressed audio (extensible, subformat " + std::to_string(sub) + "); only 16-bit PCM";
+                    return nullptr;
+                }
+                format = 1;
+            }
+            if (format != 1) {
                 error = "compressed audio (format " + std::to_string(format) + "); only 16-bit PCM";
                 return nullptr;
             }

@@ -30,8 +30,9 @@ struct AudioClip {
 
 class Resources;
 
-// Reads a 16-bit PCM WAV file. On failure returns nullptr and says why in
-// `error` (for example "not a RIFF/WAVE file" or "24-bit samples; only 16-bit PCM").
+// Reads a 16-bit PCM WAV file, with the plain or the extensible format header.
+// On failure returns nullptr and says why in `error` (for example "not a
+// RIFF/WAVE file" or "24-bit samples; only 16-bit PCM").
 std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& bytes, std::string name, std::string& error);
 // The clip at a resource path ("Sounds/008_SFX_Click" is Sounds/008_SFX_Click.wav);
 // nullptr when it is missing or unreadable, with the reason in `error`.

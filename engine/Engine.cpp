@@ -4,6 +4,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Audio.h"
+#include "engine/AudioOutput.h"
 #include "engine/GameServices.h"
 
 namespace engine {
@@ -49,6 +50,7 @@ void Engine::Step(float frameDuration) {
     for (AudioSource* s : m_audioSources) {
         if (s->IsLive()) s->Advance(dt);
     }
+    if (m_audioOutput) m_audioOutput->Follow(m_audioSources, m_time.Paused() || m_time.Scale() <= 0.0f);
     m_scene->CollectDestroyed();
     std::erase(m_animators, nullptr);
     m_inFrame = false;
@@ -96,6 +98,8 @@ void Engine::AdvanceLoad() {
 
 void Engine::SetGameServices(std::unique_ptr<GameServicesClient> client) { m_gameServices = std::move(client); }
 
+void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> output) { m_audioOutput = std::move(output); }
+
 void Engine::LoadScene(const std::string& name) {
     if (m_inFrame) {
         m_pendingLoad = name;
@@ -125,6 +129,9 @@ void Engine::UnregisterAnimator(Animator* a) {
 
 void Engine::RegisterAudioSource(AudioSource* s) { m_audioSources.push_back(s); }
 
-void Engine::UnregisterAudioSource(AudioSource* s) { std::erase(m_audioSources, s); }
+void Engine::UnregisterAudioSource(AudioSource* s) {
+    std::erase(m_audioSources, s);
+    if (m_audioOutput) m_audioOutput->Forget(s);
+}
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 //   6. delayed calls that are due, then routines
 //   7. animators advance (their events fire here)
 //   8. OnLateUpdate of every live component
-//   9. audio sources advance
+//   9. audio sources advance; the sound output follows them
 //  10. objects destroyed during the frame go; a requested scene load happens
 #pragma once
 
@@ -36,6 +36,7 @@
 namespace engine {
 
 class Animator;
+class AudioOutput;
 class AudioSource;
 class GameServicesClient;
 
@@ -108,6 +109,12 @@ public:
     GameServicesClient* GetGameServices() const { return m_gameServices.get(); }
     void SetGameServices(std::unique_ptr<GameServicesClient> client);
 
+    // Where sound goes; the engine owns it. Null (the default) plays nothing:
+    // sources still advance and end as they would with sound. Once per frame,
+    // after the sources advance (step 9), the output follows them.
+    AudioOutput* GetAudioOutput() const { return m_audioOutput.get(); }
+    void SetAudioOutput(std::unique_ptr<AudioOutput> output);
+
     // Quitting: the game asks, whoever drives the frames stops.
     void RequestQuit() { m_quitRequested = true; }
     bool QuitRequested() const { return m_quitRequested; }
@@ -140,6 +147,7 @@ private:
     std::map<std::string, SceneEntry> m_builders;
     std::shared_ptr<SceneLoad> m_asyncLoad;
     std::unique_ptr<GameServicesClient> m_gameServices;
+    std::unique_ptr<AudioOutput> m_audioOutput;
     std::string m_systemLanguage;
     bool m_quitRequested = false;
     std::string m_sceneName;

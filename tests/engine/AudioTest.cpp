@@ -135,6 +135,19 @@ std::vector<unsigned char> Format(uint32_t format, uint32_t channels, uint32_t r
     return b;
 }
 
+// The extensible format header: the plain one, then the valid bits, the
+// speaker mask and the GUID whose first two bytes name the real format.
+std::vector<unsigned char> Extensible(uint32_t subformat, uint32_t channels, uint32_t bits, bool guidTail = true) {
+    std::vector<unsigned char> b = Format(0xFFFE, channels, 44100, bits);
+    Put16(b, 22);  // bytes that follow
+    Put16(b, bits);
+    Put32(b, channels == 2 ? 3 : 4);
+    Put16(b, subformat);
+    const unsigned char tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    for (unsigned char c : tail) b.push_back(guidTail ? c : 0);
+    return b;
+}
+
 std::vector<unsigned char> Samples(std::initializer_list<int16_t> values) {
     std::vector<unsigned char> b;
     for (int16_t v : values) Put16(b, static_cast<uint16_t>(v));
@@ -170,6 +183,17 @@ TEST(EngineWav, ReadsSixteenBitPcmSkippingOtherChunks) {
     EXPECT_FLOAT_EQ(clip->Length(), 2.0f / 22050.0f);
 }
 
+TEST(EngineWav, ReadsTheExtensibleHeaderOfSixteenBitPcm) {
+    // As OpenAL Soft's file writer and many editors write it.
+    const auto bytes = Wav({{"fmt ", Extensible(1, 2, 16)}, {"data", Samples({100, -100, 7, 8})}});
+    std::string error;
+    const auto clip = engine::ParseWav(bytes, "out", error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{100, -100, 7, 8}));
+}
+
 struct BadWav {
     const char* name;
     std::vector<unsigned char> bytes;
@@ -200,6 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadWav{"CutShort", Wav({{"fmt ", Format(1, 1, 44100, 16)}, {"data", Samples({1, 2, 3})}}, 2),
                "chunk \"data\" runs past the end of the file"},
         BadWav{"NoData", Wav({{"fmt ", Format(1, 1, 44100, 16)}}), "no sample data"},
+        BadWav{"ExtensibleFloat", Wav({{"fmt ", Extensible(3, 2, 32)}, {"data", Samples({0, 0})}}),
+               "compressed audio (extensible, subformat 3); only 16-bit PCM"},
+        BadWav{"ExtensibleForeignGuid", Wav({{"fmt ", Extensible(1, 2, 16, false)}, {"data", Samples({0, 0})}}),
+               "compressed audio (extensible, subformat 1); only 16-bit PCM"},
+        BadWav{"ExtensibleTooShort", Wav({{"fmt ", Format(0xFFFE, 1, 44100, 16)}, {"data", Samples({0})}}),
+               "extensible format chunk too short"},
+        BadWav{"ExtensibleTwentyFourBit", Wav({{"fmt ", Extensible(1, 1, 24)}, {"data", Samples({0})}}),
+               "24-bit samples; only 16-bit PCM"},
         BadWav{"NoFormat", Wav({}), "no format chunk"}),
     [](const ::testing::TestParamInfo<BadWav>& p) { return std::string(p.param.name); });
 

@@ -1,0 +1,278 @@
+// The OpenAL output, heard through OpenAL Soft's file writer: the game's
+// sound manager plays music and an effect, the output is paused and resumed,
+// then both switches go off; the written file must carry each tone in its
+// time and silence where nothing should sound.
+//
+// OpenAL Soft reads its configuration once per process, the first time a
+// device is opened, so every run here happens in a child process of its own
+// with ALSOFT_CONF pointing at a file that sends the sound to a WAV file. No
+// sound card is needed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/AudioOutput.h"
+#include "engine/Engine.h"
+#include "engine/openal/OpenALOutput.h"
+#include "profile/SoundManager.h"
+#include "tests/common/EngineFakes.h"
+
+namespace {
+
+using brimlet::SOUND;
+using brimlet::SoundManager;
+
+constexpr float kMusicHz = 440.0f;
+constexpr float kEffectHz = 1760.0f;
+constexpr int kRate = 44100;
+
+// Runs `body` in a child process; its exit code, or -1 if it did not exit.
+int InChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int code = body();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A 16-bit WAV file of a steady sine.
+std::string ToneWav(float hz, float seconds, int channels) {
+    const auto frames = static_cast<uint32_t>(seconds * kRate);
+    const uint32_t data = frames * 2u * static_cast<uint32_t>(channels);
+    std::string b = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](uint32_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    u32(36 + data);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(kRate);
+    u32(kRate * 2u * static_cast<uint32_t>(channels));
+    u16(2u * static_cast<uint32_t>(channels));
+    u16(16);
+    b += "data";
+    u32(data);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * hz * i / kRate)));
+        for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(v));
+    }
+    return b;
+}
+
+// Steps the engine with the real time that passed, as a game loop does,
+// for `seconds` of wall-clock time.
+void RunFor(engine::Engine& e, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    auto last = Clock::now();
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto now = Clock::now();
+        e.Step(std::chrono::duration<float>(now - last).count());
+        last = now;
+    }
+}
+
+class EngineOpenAL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Valid());
+        std::ofstream conf(Conf());
+        conf << "[general]\ndrivers=wave\nsample-type=int16\nchannels=stereo\nfrequency=44100\n"
+             << "[wave]\nfile=" << Out().string() << "\n";
+    }
+    std::filesystem::path Conf() const { return folder / "alsoft.conf"; }
+    std::filesystem::path Out() const { return folder / "out.wav"; }
+
+    // The game's sound manager, playing through OpenAL into out.wav.
+    // `script` plays things; the exit code says what failed.
+    int PlayIntoFile(bool switchesOff, const std::function<void(engine::Engine&, engine::AudioOutput&)>& script) {
+        return InChild([&] {
+            ::setenv("ALSOFT_CONF", Conf().c_str(), 1);
+            engine::Engine e;
+            e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), ToneWav(kMusicHz, 1.0f, 2));
+            e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), ToneWav(kEffectHz, 0.3f, 1));
+            if (switchesOff) {
+                e.GetStore().Set("BGM", 1);
+                e.GetStore().Set("SFX", 1);
+            }
+            std::string error;
+            auto output = engine::openal::OpenALOutput::Open(nullptr, error);
+            if (!output) return 10;
+            engine::AudioOutput& out = *output;
+            e.SetAudioOutput(std::move(output));
+            if (!SoundManager::get()) return 11;
+            script(e, out);
+            return 0;  // the engine and the output go here: the file is finished
+        });
+    }
+
+    // The written file, as mono blocks of 20 ms: for each, how strong the
+    // music's and the effect's tones are, and the overall level.
+    struct Block {
+        float music, effect, rms;
+    };
+    std::vector<Block> Blocks() const {
+        std::ifstream in(Out(), std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::string error;
+        const auto clip = engine::ParseWav(bytes, "out.wav", error);
+        EXPECT_NE(clip, nullptr) << error;
+        if (!clip) return {};
+        EXPECT_EQ(clip->sampleRate, kRate);
+        std::vector<float> mono;
+        const auto channels = static_cast<std::size_t>(clip->channels);
+        for (std::size_t i = 0; i + channels <= clip->samples.size(); i += channels) {
+            float sum = 0.0f;
+            for (std::size_t c = 0; c < channels; ++c) sum += clip->samples[i + c];
+            mono.push_back(sum / static_cast<float>(channels) / 32768.0f);
+        }
+        constexpr std::size_t kBlock = kRate / 50;
+        std::vector<Block> blocks;
+        for (std::size_t at = 0; at + kBlock <= mono.size(); at += kBlock) {
+            const float* x = mono.data() + at;
+            double energy = 0.0;
+            for (std::size_t i = 0; i < kBlock; ++i) energy += x[i] * x[i];
+            blocks.push_back({ToneLevel(x, kBlock, kMusicHz), ToneLevel(x, kBlock, kEffectHz),
+                              static_cast<float>(std::sqrt(energy / kBlock))});
+        }
+        return blocks;
+    }
+
+    // The amplitude of the `hz` component (Goertzel over a Hann window).
+    static float ToneLevel(const float* x, std::size_t n, float hz) {
+        const double w = 2.0 * M_PI * hz / kRate;
+        double s1 = 0.0, s2 = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+            const double s0 = x[i] * hann + 2.0 * std::cos(w) * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+        return static_cast<float>(4.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n));
+    }
+
+    enginefakes::TempFolder folder;
+};
+
+// How loud a tone of the test clips comes out is up to the mixer; present
+// means well above anything leaking, absent means next to nothing.
+constexpr float kPresent = 0.05f;
+constexpr float kAbsent = 0.01f;
+
+TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem) {
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::AudioOutput& out) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        RunFor(e, 0.5);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+        RunFor(e, 0.5);
+        out.Pause();
+        RunFor(e, 0.4);
+        out.Resume();
+        RunFor(e, 0.4);
+        SoundManager::SaveBGM(true);
+        SoundManager::SaveSfx(true);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);  // plays, silently
+        RunFor(e, 0.5);
+    });
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager";
+    const std::vector<Block> blocks = Blocks();
+    ASSERT_GE(blocks.size(), 50u) << "the file holds at least a second";
+
+    // The music's runs and gaps, in blocks.
+    struct Run {
+        bool on;
+        std::size_t first, last;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].music < kPresent && blocks[i].music > kAbsent) continue;  // fading in or out
+        const bool on = blocks[i].music >= kPresent;
+        if (runs.empty() || runs.back().on != on) runs.push_back({on, i, i});
+        runs.back().last = i;
+    }
+    // Before the music starts there may be a moment of silence.
+    if (!runs.empty() && !runs.front().on) runs.erase(runs.begin());
+    ASSERT_EQ(runs.size(), 4u) << "music, paused, music again, switched off";
+    EXPECT_GE(runs[1].last - runs[1].first + 1, 12u) << "the pause is heard as a gap";
+    EXPECT_GE(runs[3].last - runs[3].first + 1, 15u) << "switched off until the end";
+
+    std::size_t effectFirst = blocks.size(), effectLast = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].effect < kPresent) continue;
+        effectFirst = std::min(effectFirst, i);
+        effectLast = i;
+    }
+    ASSERT_LT(effectFirst, blocks.size()) << "the effect was heard";
+    EXPECT_GE(effectFirst, runs[0].first + 15) << "the effect starts about half a second into the music";
+    EXPECT_LE(effectLast, runs[0].last) << "and is over before the pause (and silent once switched off)";
+    for (std::size_t i = runs[3].first; i <= runs[3].last; ++i) {
+        EXPECT_LT(blocks[i].rms, 0.003f) << "block " << i << " after both switches went off";
+    }
+}
+
+TEST_F(EngineOpenAL, WithBothSwitchesOffNothingIsHeard) {
+    const int code = PlayIntoFile(true, [](engine::Engine& e, engine::AudioOutput&) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+        RunFor(e, 0.6);
+        if (!SoundManager::MusicChannel()->IsPlaying()) std::_Exit(12);
+    });
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; 12: the muted music stopped";
+    const std::vector<Block> blocks = Blocks();
+    ASSERT_GE(blocks.size(), 20u) << "the device wrote its file";
+    float loudest = 0.0f;
+    for (const Block& b : blocks) loudest = std::max(loudest, b.rms);
+    EXPECT_LT(loudest, 0.003f);
+}
+
+TEST_F(EngineOpenAL, WithoutADeviceTheGamePlaysSilentlyAndSaysSoOnce) {
+    // Only back ends that do not exist: no device can open.
+    {
+        std::ofstream conf(Conf());
+        conf << "[general]\ndrivers=no-such-backend\n";
+    }
+    const std::filesystem::path log = folder / "stderr.txt";
+    const int code = InChild([&] {
+        ::setenv("ALSOFT_CONF", Conf().c_str(), 1);
+        if (!std::freopen(log.c_str(), "w", stderr)) return 20;
+        const auto output = engine::OpenAudioOutput();
+        if (!output) return 21;
+        if (std::string(output->Name()) != "silent") return 22;
+        return 0;
+    });
+    ASSERT_EQ(code, 0) << "20: no log file; 21: no output at all; 22: not the silent output";
+    std::ifstream in(log);
+    std::vector<std::string> ours;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("brimlet:", 0) == 0) ours.push_back(line);
+    }
+    EXPECT_EQ(ours, std::vector<std::string>{
+                        "brimlet: no audio device (cannot open the default sound device); playing silently"});
+}
+
+}  // namespace
