@@ -109,7 +109,7 @@ Track Lead() {
 
 Track ChordKeys() {
     Track t{.voice = [](float hz, float seconds, float velocity, uint32_t) { return Keys(hz, seconds, velocity); },
-            .gain = 0.3f,
+            .gain = 0.16f,
             .pan = -0.25f,
             .reverb = 0.3f};
     const auto chords = Progression();
@@ -126,7 +126,7 @@ Track ChordKeys() {
 
 Track BassLine() {
     Track t{.voice = [](float hz, float seconds, float velocity, uint32_t) { return Bass(hz, seconds, velocity); },
-            .gain = 0.75f};
+            .gain = 0.3f};
     const auto chords = Progression();
     for (std::size_t bar = 0; bar + 1 < chords.size(); ++bar) {
         const float top = 4.0f * static_cast<float>(bar);
@@ -150,9 +150,9 @@ Track Drum(Voice voice, float gain, float pan, float reverb) {
 
 Song MainTheme() {
     Song song{.bpm = 120, .bars = 20};
-    Track kick = Drum([](float, float, float v, uint32_t) { return Kick(v); }, 0.8f, 0.0f, 0.0f);
-    Track clap = Drum([](float, float, float v, uint32_t seed) { return Clap(v, seed); }, 0.3f, 0.05f, 0.25f);
-    Track hat = Drum([](float, float, float v, uint32_t seed) { return Hat(v, 0.03f, seed); }, 0.16f, 0.3f, 0.1f);
+    Track kick = Drum([](float, float, float v, uint32_t) { return Kick(v); }, 0.7f, 0.0f, 0.0f);
+    Track clap = Drum([](float, float, float v, uint32_t seed) { return Clap(v, seed); }, 0.75f, 0.05f, 0.25f);
+    Track hat = Drum([](float, float, float v, uint32_t seed) { return Hat(v, 0.03f, seed); }, 0.35f, 0.3f, 0.1f);
     for (int bar = 0; bar < song.bars; ++bar) {
         const float top = 4.0f * static_cast<float>(bar);
         // The turn-around drops the kick for two bars.

@@ -61,6 +61,7 @@ Signal Pluck(float hz, float seconds, float velocity, uint32_t seed) {
     Noise noise(seed);
     OnePole pick, tone;
     Oscillator sine(Wave::Sine);
+    OnePole dc;  // the noise burst's average would otherwise circle in the string
     const std::size_t excite = static_cast<std::size_t>(period);
     std::size_t n = 0;
     return Render(seconds + 0.3f, [&](float t) {
@@ -78,7 +79,7 @@ Signal Pluck(float hz, float seconds, float velocity, uint32_t seed) {
         line[n % line.size()] = y;
         ++n;
         const float body = 0.45f * sine.Next(hz) * AttackDecay(t, 0.004f, 0.22f);
-        const float out = tone.LowPass(y, 4200.0f) + body;
+        const float out = dc.HighPass(tone.LowPass(y, 4200.0f), 40.0f) + body;
         return velocity * out * AttackRelease(t, 0.002f, seconds, 0.3f);
     });
 }
