@@ -235,7 +235,9 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
         MenuPanel* panel = add(panelObject);
         panel->SetShop(shop);
         panelObject->AddComponent<Dispatch>();
-        ui.Shade(panelObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.45f}, true);
+        panelObject->AddComponent<Modal>(lobby);
+        // The shade takes no presses, so a tap beside the shop's card closes the shop.
+        ui.Shade(panelObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.45f}, false);
         engine::Image* card = ui.Picture(panelObject, "Card", uiart::Card(600, 760, 48, uiart::kPanel), kCentre,
                                          {0, 40}, {600, 760}, true);
         ui.Words(&card->Object(), "Title", titleKey, Row(320, 760), {}, 560, 48, uiart::kInk,

@@ -126,6 +126,7 @@ public:
     float PreferredWidth() const;
 
     static void SetMetrics(const TextMetrics* metrics) { s_metrics = metrics; }
+    static const TextMetrics* Metrics() { return s_metrics; }
 
 private:
     std::string m_text;

@@ -11,6 +11,14 @@
 
 namespace brimlet {
 
+void CollectShownTexts(const engine::SceneObject& root, std::vector<engine::Text*>& out) {
+    if (!root.ActiveSelf()) return;
+    for (const auto& c : root.Components()) {
+        if (auto* t = dynamic_cast<engine::Text*>(c.get())) out.push_back(t);
+    }
+    for (const engine::SceneObject* child : root.Children()) CollectShownTexts(*child, out);
+}
+
 void LocalizedText::OnShow() {
     auto* text = Object().GetComponent<engine::Text>();
     GameApplication* app = GameApplication::get();

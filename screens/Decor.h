@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -12,9 +13,15 @@ namespace engine {
 class Animator;
 class Image;
 class SceneObject;
+class Text;
 }  // namespace engine
 
 namespace brimlet {
+
+// Every text under `root` (itself included) whose objects are shown by
+// themselves up to `root`, in hierarchy order. Unlike a search of the live
+// tree it also works while `root` is still being shown, as in its creation step.
+void CollectShownTexts(const engine::SceneObject& root, std::vector<engine::Text*>& out);
 
 // Sets its object's text from the texts table each time it is shown.
 class LocalizedText : public engine::ComponentOf<LocalizedText> {
@@ -57,6 +64,24 @@ protected:
 private:
     engine::Animator* m_animator = nullptr;
     engine::SceneObject* m_content = nullptr;
+};
+
+// Switches another component off while its object is shown: a panel over the
+// lobby keeps the lobby from taking its taps as a start.
+class Modal : public engine::ComponentOf<Modal> {
+public:
+    explicit Modal(engine::Component* blocked = nullptr) : m_blocked(blocked) {}
+
+protected:
+    void OnShow() override {
+        if (m_blocked) m_blocked->SetEnabled(false);
+    }
+    void OnHide() override {
+        if (m_blocked) m_blocked->SetEnabled(true);
+    }
+
+private:
+    engine::Component* m_blocked;
 };
 
 // Tints the gauge bar from `full` to `empty` as it drains.

@@ -12,6 +12,7 @@
 #include "profile/User.h"
 #include "scenery/EffectManager.h"
 #include "screens/AnimatedButton.h"
+#include "screens/Decor.h"
 #include "screens/Utilities.h"
 
 namespace brimlet {
@@ -44,7 +45,7 @@ void Lobby::OnCreate() {
         engine::Image* panel = m_wiring.panels[static_cast<std::size_t>(n)];
         auto& texts = m_texts[static_cast<std::size_t>(n)];
         texts.clear();
-        panel->Object().GetComponentsInChildren<engine::Text>(texts);
+        CollectShownTexts(panel->Object(), texts);
         engine::SceneObject* iconObject = panel->Object().Child(kIconChild);
         m_icons[static_cast<std::size_t>(n)] = iconObject ? iconObject->GetComponent<engine::Image>() : nullptr;
     }
@@ -69,6 +70,12 @@ void Lobby::OnStart() {
 
 void Lobby::OnUpdate() {
     const engine::Input& input = GetEngine().GetInput();
+    // Escape (a phone's back button) asks whether to leave, as the exit button does.
+    if (input.KeyDown(engine::Key::Escape)) {
+        const MessageBox* box = MessageBox::Instantiate();
+        if (box && !box->Object().ActiveSelf()) OnClickExit();
+        return;
+    }
     if (GetTime().Now() - m_inputTime <= kInputGuard) return;
     if (!input.KeyDown(engine::Key::Return) && !input.PrimaryDown()) return;
     if (input.IsPointerOverWidget(0)) return;

@@ -10,6 +10,7 @@
 #include "profile/SoundManager.h"
 #include "profile/User.h"
 #include "screens/AnimatedButton.h"
+#include "screens/Decor.h"
 #include "screens/Utilities.h"
 
 namespace brimlet {
@@ -24,7 +25,7 @@ void Result::OnCreate() {
     }
     m_user = &GameApplication::get()->GetUser();
     m_texts.clear();
-    Object().GetComponentsInChildren<engine::Text>(m_texts);
+    CollectShownTexts(Object(), m_texts);
     m_v1 = {200.0f, 0.0f};
     m_v2 = {180.0f, 0.0f};
     SetPosition();
