@@ -167,7 +167,7 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 280;
-    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 640}, 600, 30, uiart::kInk);
+    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 670}, 600, 30, uiart::kInk);
     struct CardInfo {
         const char* name;
         const char* key;
@@ -177,13 +177,14 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     const CardInfo cards[Lobby::kPanels] = {{"UpgradeTotal", "0006", Icon::GaugeSize, &Lobby::OnClickTotal},
                                             {"UpgradeRecovery", "0007", Icon::GaugeTopUp, &Lobby::OnClickRecovery},
                                             {"UpgradeGold", "0008", Icon::GoldGain, &Lobby::OnClickGold}};
-    w.sprites = {uiart::Card(216, 280, 36, uiart::kPanel), uiart::Card(216, 280, 36, uiart::kMuted)};
-    w.colors = {uiart::kInk, uiart::kMutedText};
+    // The unavailable look: a paler card (the button greys it further) and dimmed words that stay readable.
+    w.sprites = {uiart::Card(216, 280, 36, uiart::kPanel), uiart::Card(216, 280, 36, Color::Hex(0xF1F2F7))};
+    w.colors = {uiart::kInk, Color::Hex(0x505870)};
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const CardInfo& c = cards[n];
         auto buy = c.buy;
         AnimatedButton* button = ui.Button(lobbyObject, c.name, w.sprites[0], kBottom,
-                                           {(static_cast<float>(n) - 1.0f) * 228.0f, 470}, {kCardW, kCardH},
+                                           {(static_cast<float>(n) - 1.0f) * 228.0f, 500}, {kCardW, kCardH},
                                            [lobby, buy] { (lobby->*buy)(); });
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
@@ -199,7 +200,7 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 278}, 600, 44, uiart::kInk,
+    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 306}, 600, 44, uiart::kInk,
                                    engine::Text::Align::Center, true);
     start->Object().AddComponent<Pulse>();
     ui.IconButton(lobbyObject, "Ranking", Icon::Trophy, kBottom, {-130, 150}, 112, [lobby] { lobby->OnClickRanking(); });
@@ -351,8 +352,10 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
     using A = engine::Text::Align;
     // Text slots in hierarchy order: 0 best label, 1 best, 2 group, 3 score, 4 new record,
     // 5 gold, 6 doubled gold, 7 and 8 captions, then the count-downs (9, 12) and their words.
-    ui.Words(c, "BestLabel", "0002", Row(-118, kCardH), {}, 200, 32, uiart::kMutedText, A::Right);
-    ui.Label(c, "Best", Row(-118, kCardH), {}, 120, 40, uiart::kInk, A::Left, true);
+    // The best-score pair is laid out from its anchor with the label's box to the left;
+    // the anchor sits left of centre so the pair looks centred.
+    ui.Words(c, "BestLabel", "0002", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 200, 32, uiart::kMutedText, A::Right);
+    ui.Label(c, "Best", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 120, 40, uiart::kInk, A::Left, true);
     ui.Label(c, "Group", Row(-34, kCardH), {14, 0}, 100, 38, uiart::kInk, A::Left, true, {0, 0.5f});
     ui.Label(c, "Score", Row(150, kCardH), {}, 560, 132, uiart::kInk, A::Center, true);
     ui.Badge(c, "NewRecord", "0022", uiart::kCoral, Row(44, kCardH), {}, {280, 60}, 32);

@@ -178,8 +178,7 @@ std::vector<Layer> IconLayers(Icon icon) {
                          d = Union(d, Segment(p, {-0.5f, -0.15f}, {-0.3f, 0.05f}, 0.13f));
                          return d;
                      },
-                     kWhite},
-                    {[](Vector2 p) { return std::fabs(Circle(p, {-0.05f, 0.86f}, 0.2f)) - 0.04f; }, kWhite}};
+                     kWhite}};
         case Icon::GaugeSize:
             return {{[](Vector2 p) { return std::fabs(Box(p, {0.85f, 0.34f}, 0.3f)) - 0.08f; }, kTeal},
                     {[](Vector2 p) { return Box({p.x + 0.3f, p.y}, {0.42f, 0.2f}, 0.18f); }, kTeal},

@@ -162,6 +162,7 @@ TEST_F(ScreensShopNearlyBroke, APurchaseTurnsAnotherPanelUnavailable) {
     EXPECT_EQ(TextAt("Lobby/UpgradeTotal/Price"), std::to_string(total[1].cost));
     const uint32_t upgrades = brimlet::SoundManager::PlayCount(SOUND::SD_SFX_UPGRADE);
     const engine::Sprite* availableLook = Get<engine::Image>("Lobby/UpgradeGold").sprite;
+    const engine::Color availableInk = Get<engine::Text>("Lobby/UpgradeGold/Name").color;
     Seconds(0.6f);
     Click("Lobby/UpgradeTotal");
     EXPECT_EQ(brimlet::SoundManager::PlayCount(SOUND::SD_SFX_UPGRADE), upgrades + 1);
@@ -173,7 +174,7 @@ TEST_F(ScreensShopNearlyBroke, APurchaseTurnsAnotherPanelUnavailable) {
     // The gold panel now costs more than is left: unavailable at once, with its other look.
     EXPECT_FALSE(Get<brimlet::AnimatedButton>("Lobby/UpgradeGold").interactable);
     EXPECT_EQ(TextAt("Lobby/UpgradeGold/Name").empty(), false);
-    EXPECT_EQ(Get<engine::Text>("Lobby/UpgradeGold/Name").color, brimlet::uiart::kMutedText);
+    EXPECT_NE(Get<engine::Text>("Lobby/UpgradeGold/Name").color, availableInk);
     EXPECT_NE(Get<engine::Image>("Lobby/UpgradeGold").sprite, availableLook);
     // The gold counts down to what is left.
     Seconds(0.7f);
@@ -203,7 +204,7 @@ TEST_F(ScreensShopAtTheTop, LevelHundredShowsMaxAndCannotBeBought) {
 TEST_F(ScreensFlow, WithNoGoldEveryPanelIsUnavailable) {
     for (const char* card : {"Lobby/UpgradeTotal", "Lobby/UpgradeRecovery", "Lobby/UpgradeGold"}) {
         EXPECT_FALSE(Get<brimlet::AnimatedButton>(card).interactable) << card;
-        EXPECT_EQ(Get<engine::Text>(std::string(card) + "/Level").color, brimlet::uiart::kMutedText) << card;
+        EXPECT_NE(Get<engine::Text>(std::string(card) + "/Level").color, brimlet::uiart::kInk) << card;
     }
 }
 
