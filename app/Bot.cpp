@@ -108,7 +108,7 @@ void Bot::BeforeFrame() {
                 const float scale = canvas->ScaleFor(screen);
                 input.QueuePress({c.x * scale, screen.y - c.y * scale});
                 m_continue = false;
-            } else if (!m_continue) {
+            } else if (!m_continue && !AnimatedButton::Pending()) {
                 PressReturnOffTheInterface();
             }
             break;
@@ -134,9 +134,30 @@ void Bot::BeforeFrame() {
     }
 }
 
+namespace {
+const char* ScreenName(MenuState menu) {
+    switch (menu) {
+        case MenuState::Lobby: return "Lobby";
+        case MenuState::Game: return "Game";
+        case MenuState::Result: return "Result";
+        case MenuState::Total: break;
+    }
+    return "?";
+}
+}  // namespace
+
 void Bot::AfterFrame() {
     GameManager* gm = Manager();
-    if (!gm) return;
+    if (!gm) {
+        if (m_run.screens.empty()) m_run.screens = "Splash";
+        return;
+    }
+    if (!m_seenMenu) {
+        m_seenMenu = true;
+        if (!m_run.screens.empty()) m_run.screens += " > ";
+        m_run.screens += ScreenName(gm->GetMenuState());
+        m_lastMenu = gm->GetMenuState();
+    }
     const float now = m_engine.GetTime().Now();
     const Player& player = gm->GetPlayer();
     const State state = player.GetState();
@@ -150,6 +171,7 @@ void Bot::AfterFrame() {
     const MenuState menu = gm->GetMenuState();
     if (menu == m_lastMenu) return;
     m_menuSince = now;
+    m_run.screens += std::string(" > ") + ScreenName(menu);
     if (menu == MenuState::Result) {
         m_run.score = player.Score();
         m_run.group = player.Group() + 1;
@@ -165,6 +187,7 @@ void Bot::AfterFrame() {
         m_run.number = ++m_runsFinished;
         if (m_onRun) m_onRun(m_run);
         m_run = RunRecord{};
+        m_run.screens = ScreenName(menu);
         m_plannedFor = -1;
         m_tapAt = -1.0f;
     }

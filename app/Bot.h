@@ -42,6 +42,7 @@ struct RunRecord {
     int continues = 0;
     REASON reason = REASON::None;  // of the last fall
     float seconds = 0.0f;          // game time from the first tap to the result screen
+    std::string screens;           // the screens passed through, e.g. "Lobby > Game > Result > Lobby"
 };
 
 class Bot {
@@ -69,6 +70,7 @@ private:
     std::function<void(const RunRecord&)> m_onRun;
 
     MenuState m_lastMenu = MenuState::Lobby;
+    bool m_seenMenu = false;  // the first screen has been written down
     State m_lastState = State::None;
     float m_tapAt = -1.0f;  // game time of the planned tap; < 0 when none
     RnL m_tapLane = RnL::None;

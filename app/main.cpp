@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
     bot.SetOnRun([&](const RunRecord& r) {
         summary.Add(r);
         if (options->quiet) return;
-        std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs\n", r.number, r.score,
-                    r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds));
+        std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
+                    r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
+                    r.screens.c_str());
     });
 
     const float dt = 1.0f / options->frameRate;

@@ -101,10 +101,14 @@ void Result::OnUpdate() {
     if (GetTime().Now() - m_inputTime <= kInputGuard) return;
     if (!input.KeyDown(engine::Key::Return) && !input.PrimaryDown()) return;
     if (input.IsPointerOverWidget(0)) return;
+    // A continue already pressed is on its way: this tap must not bank the run under it.
+    if (AnimatedButton::Pending()) return;
     OnClickRestart();
 }
 
 void Result::OnClickContinue() {
+    // A click that arrives after the screen has gone (the run was banked) continues nothing.
+    if (!IsLive()) return;
     SoundManager::Play(SOUND::SD_SFX_CLICK, false);
     CallbackContinue(true);
 }

@@ -393,3 +393,33 @@ TEST_F(ScreensFlow, CountDownStepsOnWholeSecondsFromTheStepFramesEvenWithLongFra
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreensFlow, ATapRightAfterTheContinuePressKeepsTheContinue) {
+    StartByTap();
+    DismissHint();
+    Fall();
+    Seconds(1.0f);
+    Press("Result/ContinueHolder/Continue");
+    TapEmpty();  // within the button's interval
+    Seconds(0.3f);
+    EXPECT_EQ(Menu(), MenuState::Game);
+    EXPECT_EQ(Player().Count(), 1);
+    EXPECT_EQ(Profile().Gold(), 0);
+}
+
+TEST_F(ScreensFlow, AContinueClickArrivingAfterTheRestartContinuesNothing) {
+    StartByTap();
+    DismissHint();
+    Fall();
+    Seconds(1.0f);
+    auto& result = Get<brimlet::Result>("Result");
+    result.OnClickRestart();
+    ASSERT_EQ(Menu(), MenuState::Lobby);
+    result.OnClickContinue();
+    EXPECT_EQ(Menu(), MenuState::Lobby);
+    EXPECT_EQ(Player().Count(), 0);
+}
+
+}  // namespace
