@@ -12,9 +12,11 @@ namespace engine::openal {
 struct OpenALOutput::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    ALCcontext* before = nullptr;  // made current again once this context is gone
     ~Device() {
         if (context) {
-            if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+            // Another output may have been opened before this one goes.
+            alcMakeContextCurrent(before);
             alcDestroyContext(context);
         }
         if (device) alcCloseDevice(device);
@@ -29,6 +31,7 @@ std::unique_ptr<OpenALOutput> OpenALOutput::Open(const char* deviceName, std::st
                            : "cannot open the default sound device";
         return nullptr;
     }
+    d->before = alcGetCurrentContext();
     d->context = alcCreateContext(d->device, nullptr);
     if (!d->context || alcMakeContextCurrent(d->context) != ALC_TRUE) {
         error = "the sound device opened but gave no context";
@@ -46,6 +49,10 @@ OpenALOutput::OpenALOutput(std::unique_ptr<Device> device) : m_device(std::move(
 }
 
 OpenALOutput::~OpenALOutput() {
+    // AL calls go to the current context: make it this output's own.
+    ALCcontext* current = alcGetCurrentContext();
+    m_device->before = current == m_device->context ? nullptr : current;
+    alcMakeContextCurrent(m_device->context);
     for (Voice& v : m_voices) {
         alSourceStop(v.id);
         alSourcei(v.id, AL_BUFFER, 0);

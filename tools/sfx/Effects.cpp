@@ -103,7 +103,7 @@ Signal Jewel() {
     Signal s(Samples(0.75f), 0.0f);
     const float notes[] = {88.0f, 92.0f, 95.0f, 97.0f, 100.0f};
     for (std::size_t i = 0; i < std::size(notes); ++i) {
-        Signal bell = Bell(NoteHz(notes[i]), 0.4f, 3.5f, 1.6f);
+        Signal bell = Bell(NoteHz(notes[i]), 0.4f, 3.5f, 1.1f);
         Normalize(bell, 1.0f);
         AddInto(s, bell, Samples(0.045f * static_cast<float>(i)), 0.8f - 0.08f * static_cast<float>(i));
     }

@@ -7,6 +7,9 @@ namespace sfx {
 
 namespace {
 constexpr float kStep = 1.0f / static_cast<float>(kRate);
+// Decaying voices still fade out over their last moments, so a note cut at
+// its end does not click where it stops inside a longer effect.
+constexpr float kTail = 0.03f;  // seconds
 
 // Advances a phase (in cycles, kept in 0..1) by one sample of `hz`.
 float Advance(float& phase, float hz) {
@@ -23,7 +26,7 @@ Signal Bounce(float hz, float seconds) {
         const float wobble = 1.0f + 0.025f * std::exp(-t / 0.06f) * std::sin(kTwoPi * 16.0f * t);
         const float f = hz * Glide(t, 0.62f, 1.0f, 0.016f) * wobble;
         const float tone = 0.72f * body.Next(f) + 0.22f * edge.Next(f) + 0.25f * std::exp(-t / 0.02f) * overtone.Next(2.0f * f);
-        return tone * AttackDecay(t, 0.003f, 0.05f);
+        return tone * AttackDecay(t, 0.003f, 0.05f) * AttackRelease(t, 0.0f, seconds - kTail, kTail);
     });
 }
 
@@ -48,7 +51,7 @@ Signal Bell(float hz, float seconds, float ratio, float brightness) {
         const float m = std::sin(kTwoPi * Advance(modulator, hz * ratio));
         const float v = std::sin(kTwoPi * Advance(carrier, hz) + index * m);
         const float shimmer = 0.18f * std::exp(-t / 0.09f) * std::sin(kTwoPi * Advance(octave, 2.0f * hz));
-        return (v + shimmer) * AttackDecay(t, 0.0015f, seconds * 0.28f);
+        return (v + shimmer) * AttackDecay(t, 0.0015f, seconds * 0.28f) * AttackRelease(t, 0.0f, seconds - kTail, kTail);
     });
 }
 
