@@ -78,12 +78,60 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--error-rate", "1.5"}, "\"1.5\""},
                       BadLine{{"--continue-rate", "half"}, "\"half\""},
                       BadLine{{"--content", ""}, "--content needs a folder"},
-                      BadLine{{"--data-dir", ""}, "--data-dir needs a folder"}));
+                      BadLine{{"--data-dir", ""}, "--data-dir needs a folder"},
+                      BadLine{{"--screenshot"}, "--screenshot needs a value"},
+                      BadLine{{"--screenshot", ""}, "--screenshot needs a file name"},
+                      BadLine{{"--screenshot", "a.png", "--headless"}, "cannot go with --headless"},
+                      BadLine{{"--autoplay", "--screenshot", "a.png"}, "cannot go with --autoplay"},
+                      BadLine{{"--frames", "10"}, "--frames is for --screenshot"},
+                      BadLine{{"--taps", "L"}, "--taps is for --screenshot"},
+                      BadLine{{"--screenshot", "a.png", "--frames", "0"}, "\"0\""},
+                      BadLine{{"--screenshot", "a.png", "--frames", "100001"}, "\"100001\""},
+                      BadLine{{"--screenshot", "a.png", "--frames", "1e3"}, "\"1e3\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "L,X,R"}, "tap 2 is \"X\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "L,,R"}, "tap 2 is \"\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", ""}, "tap 1 is \"\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "L,"}, "tap 2 is \"\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "left"}, "tap 1 is \"left\""},
+                      // The third tap would come at frame 120, past 100 frames.
+                      BadLine{{"--screenshot", "a.png", "--frames", "100", "--taps", "S,L,R"}, "frame 120"},
+                      BadLine{{"--size", "450"}, "\"450\""},
+                      BadLine{{"--size", "450x"}, "\"450x\""},
+                      BadLine{{"--size", "99x800"}, "\"99x800\""},
+                      BadLine{{"--size", "450x800x2"}, "\"450x800x2\""}));
+
+TEST(AppOptions, ReadsTheScreenshotScript) {
+    std::string error;
+    const auto o = ParseOptions({"--screenshot", "shots/lobby.png", "--frames", "300", "--taps", " S, l ,R,-,Return,Escape",
+                                 "--size", "900x1600"},
+                                error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->screenshot, "shots/lobby.png");
+    EXPECT_EQ(o->frames, 300);
+    using brimlet::Tap;
+    EXPECT_EQ(o->taps, (std::vector<Tap>{Tap::Centre, Tap::Left, Tap::Right, Tap::Wait, Tap::Return, Tap::Escape}));
+    EXPECT_EQ(o->windowWidth, 900);
+    EXPECT_EQ(o->windowHeight, 1600);
+    EXPECT_FALSE(o->headless);
+
+    // The last tap may fall on the last frame, not after it.
+    EXPECT_EQ(brimlet::TapFrame(0), 60);
+    EXPECT_EQ(brimlet::TapFrame(2), 120);
+    EXPECT_TRUE(ParseOptions({"--screenshot", "a.png", "--frames", "121", "--taps", "S,L,R"}, error)) << error;
+    EXPECT_FALSE(ParseOptions({"--screenshot", "a.png", "--frames", "120", "--taps", "S,L,R"}, error));
+
+    // Without --frames a screenshot runs two seconds.
+    const auto plain = ParseOptions({"--screenshot", "a.png"}, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->frames, 120);
+    EXPECT_TRUE(plain->taps.empty());
+}
 
 TEST(AppOptions, UsageListsEveryOption) {
     const std::string usage = brimlet::Usage();
     for (const char* option : {"--headless", "--autoplay", "--runs", "--seed", "--reaction", "--error-rate",
-                               "--continue-rate", "--fps", "--content", "--data-dir", "--quiet", "--help"}) {
+                               "--continue-rate", "--fps", "--content", "--data-dir", "--quiet", "--help", "--screenshot",
+                               "--frames", "--taps", "--size"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,462 @@
+// The OpenGL ES renderer, drawing small scenes built here into an off-screen
+// picture on a virtual display, and reading the pixels back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Render.h"
+#include "engine/SceneObject.h"
+#include "engine/Widgets.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/Window.h"
+#include "tests/gl/VirtualDisplay.h"
+
+// The GL driver and the window system keep allocations for the life of the
+// process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libGLX\nleak:libGLdispatch\nleak:libGLESv2\nleak:libEGL\nleak:libglfw\nleak:libX11\nleak:libxcb\n"
+           "leak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libglapi\nleak:libdrm\n";
+}
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector2;
+using engine::Vector3;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class GlRenderer : public ::testing::Test {
+protected:
+    static constexpr int kW = 360, kH = 640;
+
+    void SetUp() override {
+        if (!gltest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string error;
+        ASSERT_TRUE(m_display.Start(error)) << error;
+        engine::gl::WindowConfig config;
+        config.visible = false;
+        config.samples = 0;
+        m_window = engine::gl::Window::Open(config, error);
+        ASSERT_TRUE(m_window) << error;
+        m_faces = engine::LoadFontFaces(error);
+        ASSERT_TRUE(m_faces.regular) << error;
+        m_renderer = engine::gl::Renderer::Create(m_faces, error);
+        ASSERT_TRUE(m_renderer) << error;
+        m_target = engine::gl::OffscreenTarget::Create(kW, kH, 0, error);
+        ASSERT_TRUE(m_target) << error;
+        m_engine = std::make_unique<engine::Engine>();
+        m_engine->SetScreenSize({kW, kH});
+    }
+
+    void TearDown() override {
+        m_engine.reset();
+        m_target.reset();
+        m_renderer.reset();
+        m_window.reset();
+    }
+
+    engine::Scene& Scene() { return m_engine->GetScene(); }
+
+    void Draw() {
+        m_target->Bind();
+        m_renderer->Render(Scene(), {kW, kH});
+        m_target->Read(m_pixels);
+    }
+    Rgb At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4;
+        return {m_pixels[i], m_pixels[i + 1], m_pixels[i + 2]};
+    }
+    static Rgb Expect(Color c) {
+        return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                static_cast<int>(std::lround(c.b * 255))};
+    }
+    static bool Near(Rgb a, Rgb b, int tolerance = 3) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+
+    // A camera at the origin looking along +z, with fog pushed far away.
+    engine::Camera* AddCamera() {
+        auto* camera = Scene().CreateObject("Camera")->AddComponent<engine::Camera>();
+        camera->fogStart = 500.0f;
+        camera->fogEnd = 600.0f;
+        camera->farPlane = 700.0f;
+        return camera;
+    }
+
+    // A square of `half` half-size facing the camera at `position`.
+    engine::MeshRenderer* AddSquare(Vector3 position, float half, Color color, const char* name = "Square") {
+        SceneObject* o = Scene().CreateObject(name);
+        o->GetTransform().SetLocalPosition(position);
+        auto mesh = std::make_shared<engine::Mesh>();
+        mesh->positions = {{-half, half, 0}, {half, half, 0}, {half, -half, 0}, {-half, -half, 0}};
+        mesh->normals.assign(4, Vector3{0, 0, -1});
+        mesh->indices = {0, 1, 2, 0, 2, 3};
+        o->AddComponent<engine::MeshFilter>()->sharedMesh = mesh;
+        auto* renderer = o->AddComponent<engine::MeshRenderer>();
+        renderer->sharedMaterial = std::make_shared<engine::Material>(engine::Material{.color = color});
+        return renderer;
+    }
+
+    engine::Canvas* AddCanvas() { return Scene().CreateObject("Canvas")->AddComponent<engine::Canvas>(); }
+
+    // A widget at a canvas rectangle given by its bottom left corner and size.
+    template <typename W>
+    W* AddWidget(SceneObject* parent, Vector2 min, Vector2 size) {
+        W* w = Scene().CreateObject("Widget", parent)->AddComponent<W>();
+        w->anchorMin = w->anchorMax = w->pivot = {0, 0};
+        w->anchoredPosition = min;
+        w->sizeDelta = size;
+        return w;
+    }
+
+    // Pixels darker than the sky anywhere in a box of the picture.
+    int DarkPixels(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(kH, y1); ++y) {
+            for (int x = std::max(0, x0); x < std::min(kW, x1); ++x) {
+                const Rgb p = At(x, y);
+                n += (p.r + p.g + p.b) < 300;
+            }
+        }
+        return n;
+    }
+
+    gltest::VirtualDisplay m_display;
+    std::unique_ptr<engine::gl::Window> m_window;
+    engine::FontFaces m_faces;
+    std::unique_ptr<engine::gl::Renderer> m_renderer;
+    std::unique_ptr<engine::gl::OffscreenTarget> m_target;
+    std::unique_ptr<engine::Engine> m_engine;
+    std::vector<uint8_t> m_pixels;
+};
+
+TEST_F(GlRenderer, AnEmptySceneIsTheSkyFromTopToHorizon) {
+    Draw();
+    const engine::Camera defaults;
+    EXPECT_TRUE(Near(At(kW / 2, 0), Expect(defaults.skyTop), 4));
+    EXPECT_TRUE(Near(At(kW / 2, kH - 1), Expect(defaults.skyHorizon), 4));
+    // One gradient across: every row is even.
+    EXPECT_TRUE(Near(At(0, kH / 3), At(kW - 1, kH / 3), 1));
+    EXPECT_EQ(m_renderer->Stats().drawCalls, 1);
+}
+
+TEST_F(GlRenderer, MeshesTakeMaterialAndVertexColoursAndTheLight) {
+    AddCamera();
+    auto* unlit = AddSquare({-1.0f, 0, 5}, 0.5f, Color{0.8f, 0.4f, 1.0f});
+    auto& mesh = *unlit->Object().GetComponent<engine::MeshFilter>()->sharedMesh;
+    mesh.colors.assign(4, Color{0.5f, 1.0f, 0.5f, 1.0f});
+    // Without a light, colours are drawn as they are.
+    Draw();
+    const int leftX = kW / 2 - static_cast<int>(1.0f / 5.0f / std::tan(20.0f * 3.14159265f / 180.0f) * kH / 2);
+    EXPECT_TRUE(Near(At(leftX, kH / 2), Expect({0.4f, 0.4f, 0.5f})));
+
+    // A light shining straight at the square, plus ambient.
+    auto* light = Scene().CreateObject("Light")->AddComponent<engine::Light>();
+    light->color = {1, 1, 1, 1};
+    light->intensity = 0.5f;
+    light->ambient = {0.2f, 0.2f, 0.2f, 1};
+    Draw();
+    EXPECT_TRUE(Near(At(leftX, kH / 2), Expect({0.4f * 0.7f, 0.4f * 0.7f, 0.5f * 0.7f})));
+    // Turned away from the light, only the ambient is left.
+    light->Object().GetTransform().SetLocalEulerAngles({0, 180, 0});
+    Draw();
+    EXPECT_TRUE(Near(At(leftX, kH / 2), Expect({0.4f * 0.2f, 0.4f * 0.2f, 0.5f * 0.2f})));
+}
+
+TEST_F(GlRenderer, TheCameraLooksAlongItsZWithXRightAndYUp) {
+    AddCamera();
+    AddSquare({-1.5f, 1.5f, 10}, 0.5f, Color{1, 0, 0});   // up left
+    AddSquare({1.5f, -1.5f, 10}, 0.5f, Color{0, 0, 1});   // down right
+    AddSquare({0, 0, -10}, 3.0f, Color{0, 1, 0});         // behind the camera
+    Draw();
+    const float pixelsPerUnit = 1.0f / 10.0f / std::tan(20.0f * 3.14159265f / 180.0f) * kH / 2;
+    const int dx = static_cast<int>(1.5f * pixelsPerUnit);
+    EXPECT_TRUE(Near(At(kW / 2 - dx, kH / 2 - dx), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(kW / 2 + dx, kH / 2 + dx), {0, 0, 255}));
+    // The red square's edge sits where the field of view puts it (the
+    // aspect does not stretch it).
+    const int edge = kW / 2 - static_cast<int>(1.0f * pixelsPerUnit);
+    EXPECT_TRUE(Near(At(edge - 2, kH / 2 - dx), {255, 0, 0}));
+    EXPECT_FALSE(Near(At(edge + 2, kH / 2 - dx), {255, 0, 0}, 60));
+    // Nothing green: what is behind the camera is not drawn.
+    for (int y = 0; y < kH; y += 8) {
+        for (int x = 0; x < kW; x += 8) ASSERT_FALSE(Near(At(x, y), {0, 255, 0}, 80)) << x << "," << y;
+    }
+
+    // The camera turned round (about y) sees the green square, and only it.
+    engine::Camera* camera = nullptr;
+    for (SceneObject* root : Scene().Roots()) {
+        if (auto* c = root->GetComponent<engine::Camera>()) camera = c;
+    }
+    ASSERT_NE(camera, nullptr);
+    camera->Object().GetTransform().SetLocalEulerAngles({0, 180, 0});
+    Draw();
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 255, 0}));
+}
+
+TEST_F(GlRenderer, FarMeshesMeltIntoTheSkyBehindThem) {
+    engine::Camera* camera = AddCamera();
+    Draw();
+    const Rgb sky = At(kW / 2, kH / 2);
+    camera->fogStart = 10.0f;
+    camera->fogEnd = 40.0f;
+    AddSquare({0, 0, 60}, 20.0f, Color{1, 0, 0});
+    AddSquare({0, 0, 25}, 0.5f, Color{1, 0, 0}, "Halfway");
+    Draw();
+    EXPECT_TRUE(Near(At(10, kH / 2), {sky.r, sky.g, sky.b}, 2));  // past the fog's end: only sky
+    const Rgb halfway = At(kW / 2, kH / 2);
+    EXPECT_GT(halfway.r, sky.r);  // in the fog: between the red and the sky
+    EXPECT_LT(halfway.r, 250);
+    EXPECT_GT(halfway.b, 40);
+}
+
+TEST_F(GlRenderer, TransparentMeshesBlendBackToFrontOverOpaqueOnes) {
+    AddCamera();
+    // Made nearest first, so drawing in scene order would be wrong.
+    AddSquare({0, 0, 5}, 0.5f, Color{1, 0, 0, 0.5f}, "Near");
+    AddSquare({0, 0, 8}, 1.0f, Color{0, 1, 0, 0.5f}, "Middle");
+    AddSquare({0, 0, 12}, 2.0f, Color{0, 0, 1, 1.0f}, "Far");
+    AddSquare({0.6f, 0, 20}, 3.0f, Color{1, 1, 0, 0.5f}, "Hidden");  // behind the opaque square
+    Draw();
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {128, 64, 64}, 4));
+}
+
+TEST_F(GlRenderer, MeshesUploadOnceAndAgainWhenTheirVersionMoves) {
+    AddCamera();
+    auto* square = AddSquare({0, 0, 5}, 0.5f, Color{1, 0, 0});
+    Draw();
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {255, 0, 0}));
+    EXPECT_EQ(m_renderer->Stats().uploads, 1);
+    auto& mesh = *square->Object().GetComponent<engine::MeshFilter>()->sharedMesh;
+    for (Vector3& p : mesh.positions) p.x += 2.0f;  // moved off the centre
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().uploads, 0);
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {255, 0, 0}));
+    ++mesh.version;
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().uploads, 1);
+    EXPECT_FALSE(Near(At(kW / 2, kH / 2), {255, 0, 0}, 60));
+}
+
+TEST_F(GlRenderer, BadMeshesAreSkippedNotDrawn) {
+    AddCamera();
+    auto* square = AddSquare({0, 0, 5}, 0.5f, Color{1, 0, 0});
+    square->Object().GetComponent<engine::MeshFilter>()->sharedMesh->indices.push_back(99);  // past the vertices
+    AddSquare({0, 0, 6}, 0.5f, Color{0, 0, 1});
+    Draw();
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 0, 255}));
+}
+
+std::shared_ptr<engine::Texture> Quadrants() {
+    // Top row red, green; bottom row blue, white.
+    auto t = std::make_shared<engine::Texture>();
+    t->width = 2;
+    t->height = 2;
+    t->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    return t;
+}
+
+TEST_F(GlRenderer, SpritesShowTheirPictureUprightInTheirPlane) {
+    AddCamera();
+    SceneObject* o = Scene().CreateObject("Sign");
+    o->GetTransform().SetLocalPosition({0, 0, 5});
+    auto* sprite = o->AddComponent<engine::SpriteRenderer>();
+    sprite->sprite = std::make_shared<engine::Sprite>(engine::Sprite{.texture = Quadrants()});
+    sprite->size = {2, 2};
+    Draw();
+    const float half = 1.0f / 5.0f / std::tan(20.0f * 3.14159265f / 180.0f) * kH / 2;
+    const int q = static_cast<int>(half / 2);
+    // Sampled between texel centres the colours blend; near the corners they do not.
+    EXPECT_TRUE(Near(At(kW / 2 - q - q / 2, kH / 2 - q - q / 2), {255, 0, 0}, 40));
+    EXPECT_TRUE(Near(At(kW / 2 + q + q / 2, kH / 2 - q - q / 2), {0, 255, 0}, 40));
+    EXPECT_TRUE(Near(At(kW / 2 - q - q / 2, kH / 2 + q + q / 2), {0, 0, 255}, 40));
+    EXPECT_TRUE(Near(At(kW / 2 + q + q / 2, kH / 2 + q + q / 2), {255, 255, 255}, 40));
+
+    // A picture whose texture holds no pixels draws in its colour alone;
+    // a renderer without a picture draws nothing.
+    sprite->sprite = std::make_shared<engine::Sprite>(engine::Sprite{.texture = std::make_shared<engine::Texture>()});
+    sprite->color = {0, 0, 1, 1};
+    Draw();
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 0, 255}));
+    sprite->sprite = nullptr;
+    Draw();
+    EXPECT_FALSE(Near(At(kW / 2, kH / 2), {0, 0, 255}, 60));
+}
+
+TEST_F(GlRenderer, ImagesSitWhereTheCanvasPutsThem) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    // 360 x 640 pixels: half a pixel per canvas unit.
+    auto* image = AddWidget<engine::Image>(canvas, {100, 200}, {200, 100});
+    image->color = {1, 0, 0, 1};
+    Draw();
+    // x 50..150, y 100..150 from the bottom: rows 490..540 from the top.
+    EXPECT_TRUE(Near(At(52, 492), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(147, 537), {255, 0, 0}));
+    EXPECT_FALSE(Near(At(47, 515), {255, 0, 0}, 60));
+    EXPECT_FALSE(Near(At(153, 515), {255, 0, 0}, 60));
+    EXPECT_FALSE(Near(At(100, 487), {255, 0, 0}, 60));
+    EXPECT_FALSE(Near(At(100, 543), {255, 0, 0}, 60));
+
+    // A picture goes upright: its first row at the top.
+    image->sprite = new engine::Sprite{.texture = Quadrants()};
+    image->color = {1, 1, 1, 1};
+    Draw();
+    EXPECT_TRUE(Near(At(55, 495), {255, 0, 0}, 40));
+    EXPECT_TRUE(Near(At(145, 535), {255, 255, 255}, 40));
+    delete image->sprite;
+    image->sprite = nullptr;
+}
+
+struct FillCase {
+    const char* name;
+    engine::Image::FillMethod method;
+    float amount;
+    bool topLeft, topRight, bottomRight, bottomLeft;
+};
+
+class GlRendererFill : public GlRenderer, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(GlRendererFill, FillsShowTheirShare) {
+    const FillCase& c = GetParam();
+    SceneObject* canvas = &AddCanvas()->Object();
+    auto* image = AddWidget<engine::Image>(canvas, {160, 440}, {400, 400});  // pixels 80..280, rows 220..420
+    image->color = {1, 0, 0, 1};
+    image->filled = true;
+    image->fillMethod = c.method;
+    image->SetFillAmount(c.amount);
+    Draw();
+    const auto red = [&](int x, int y) { return Near(At(x, y), {255, 0, 0}, 10); };
+    EXPECT_EQ(red(130, 270), c.topLeft);
+    EXPECT_EQ(red(230, 270), c.topRight);
+    EXPECT_EQ(red(230, 370), c.bottomRight);
+    EXPECT_EQ(red(130, 370), c.bottomLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlRendererFill,
+    ::testing::Values(FillCase{"Full", engine::Image::FillMethod::Horizontal, 1.0f, true, true, true, true},
+                      FillCase{"LeftHalf", engine::Image::FillMethod::Horizontal, 0.5f, true, false, false, true},
+                      FillCase{"Empty", engine::Image::FillMethod::Horizontal, 0.0f, false, false, false, false},
+                      FillCase{"RingQuarter", engine::Image::FillMethod::Radial360, 0.25f, false, true, false, false},
+                      FillCase{"RingHalf", engine::Image::FillMethod::Radial360, 0.5f, false, true, true, false},
+                      FillCase{"RingThreeQuarters", engine::Image::FillMethod::Radial360, 0.75f, false, true, true,
+                               true},
+                      FillCase{"RingFull", engine::Image::FillMethod::Radial360, 1.0f, true, true, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(GlRenderer, LaterWidgetsDrawOnTopAndHiddenOnesNotAtAll) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    auto* under = AddWidget<engine::Image>(canvas, {0, 0}, {720, 1280});
+    under->color = {1, 0, 0, 1};
+    auto* over = AddWidget<engine::Image>(&under->Object(), {200, 200}, {200, 200});
+    over->color = {0, 0, 1, 1};
+    Draw();
+    EXPECT_TRUE(Near(At(150, 490), {0, 0, 255}));
+    over->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(At(150, 490), {255, 0, 0}));
+    over->SetEnabled(true);
+    under->Object().SetActive(false);  // hides its child too
+    Draw();
+    EXPECT_FALSE(Near(At(150, 490), {255, 0, 0}, 60));
+    EXPECT_FALSE(Near(At(150, 490), {0, 0, 255}, 60));
+}
+
+TEST_F(GlRenderer, TextDrawsInsideItsRectangleInBothLanguages) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    auto* text = AddWidget<engine::Text>(canvas, {60, 600}, {600, 120});  // pixels 30..330, rows 280..340
+    text->color = {0.1f, 0.1f, 0.2f, 1};
+    text->fontSize = 64;
+    text->SetText("Best score");
+    Draw();
+    const int regular = DarkPixels(30, 280, 330, 340);
+    EXPECT_GT(regular, 200);
+    EXPECT_EQ(DarkPixels(0, 0, kW, kH), regular);  // nothing outside
+
+    text->bold = true;
+    Draw();
+    EXPECT_GT(DarkPixels(30, 280, 330, 340), regular);
+
+    text->bold = false;
+    text->SetText("\xEC\xB5\x9C\xEA\xB3\xA0 \xEC\xA0\x90\xEC\x88\x98");  // 최고 점수
+    Draw();
+    EXPECT_GT(DarkPixels(30, 280, 330, 340), 200);
+
+    // Left and right alignment put the ink at the rectangle's ends.
+    text->SetText("Gold");
+    text->align = engine::Text::Align::Left;
+    Draw();
+    EXPECT_GT(DarkPixels(30, 280, 130, 340), 50);
+    EXPECT_EQ(DarkPixels(230, 280, 330, 340), 0);
+    text->align = engine::Text::Align::Right;
+    Draw();
+    EXPECT_EQ(DarkPixels(30, 280, 130, 340), 0);
+    EXPECT_GT(DarkPixels(230, 280, 330, 340), 50);
+}
+
+TEST_F(GlRenderer, TextInTheSceneFacesTheCamera) {
+    engine::Camera* camera = AddCamera();
+    camera->Object().GetTransform().SetLocalEulerAngles({0, 30, 0});
+    SceneObject* label = Scene().CreateObject("Label");
+    // Straight ahead of the turned camera.
+    label->GetTransform().SetLocalPosition({5 * std::sin(30.0f * 3.14159265f / 180.0f), 0,
+                                            5 * std::cos(30.0f * 3.14159265f / 180.0f)});
+    auto* text = label->AddComponent<engine::TextMesh>();
+    text->SetText("+12");
+    text->color = {0.1f, 0.1f, 0.2f, 1};
+    text->size = 0.3f;
+    Draw();
+    const int centre = DarkPixels(kW / 2 - 60, kH / 2 - 40, kW / 2 + 60, kH / 2 + 40);
+    EXPECT_GT(centre, 200);
+    EXPECT_EQ(DarkPixels(0, 0, kW, kH), centre);
+    // Centred on the label, and as wide as the same label straight ahead of
+    // a camera that is not turned: it is seen square on either way.
+    const auto inkSpan = [&] {
+        int minX = kW, maxX = -1;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const Rgb p = At(x, y);
+                if (p.r + p.g + p.b < 300) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            }
+        }
+        return std::pair<int, int>{minX, maxX};
+    };
+    const auto [turnedMin, turnedMax] = inkSpan();
+    EXPECT_NEAR((turnedMin + turnedMax) / 2.0, kW / 2.0, 3.0);
+    camera->Object().GetTransform().SetLocalEulerAngles({0, 0, 0});
+    label->GetTransform().SetLocalPosition({0, 0, 5});
+    Draw();
+    const auto [aheadMin, aheadMax] = inkSpan();
+    EXPECT_GT(aheadMax - aheadMin, 40);
+    EXPECT_NEAR(turnedMax - turnedMin, aheadMax - aheadMin, 2);
+}
+
+TEST_F(GlRenderer, TheInterfaceDrawsInFewBatches) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    for (int i = 0; i < 40; ++i) {
+        auto* panel = AddWidget<engine::Image>(canvas, {20, 20.0f + 30.0f * i}, {300, 28});
+        panel->color = {1, 1, 1, 0.9f};
+        auto* label = AddWidget<engine::Text>(&panel->Object(), {0, 0}, {300, 28});
+        label->fontSize = 24;
+        label->color = {0.2f, 0.2f, 0.3f, 1};
+        label->SetNumber(1000 + i);
+    }
+    Draw();
+    // The sky and one batch: plain pictures and glyphs share it.
+    EXPECT_EQ(m_renderer->Stats().drawCalls, 2);
+    EXPECT_EQ(m_renderer->Stats().glyphs, 40 * 4);
+}
+
+}  // namespace
