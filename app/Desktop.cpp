@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/gl/Renderer.h"
@@ -72,12 +73,14 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
         std::fprintf(stderr, "brimlet: the renderer cannot start on %s: %s\n", window->Describe().c_str(), error.c_str());
         return 1;
     }
-    // SOUND OUTPUT: open the OpenAL output here (engine.SetAudioOutput) once
-    // the engine has it; until then the window plays silently. Sources hold
-    // by themselves while the window is away, as game time stops.
+    // Sound through OpenAL, or silence (said once) when no device opens.
+    engine.SetAudioOutput(engine::OpenAudioOutput());
 
     engine::Time& time = engine.GetTime();
     bool away = false;  // minimised or not focused: the game holds still
+    // A window that never had the focus (a display without a window manager
+    // gives none) is not away: only losing the focus stops the game.
+    bool hadFocus = false;
     double last = window->Seconds();
     while (!window->CloseRequested() && !engine.QuitRequested()) {
         // Minimised, there is nothing to draw: wait for the window system
@@ -87,10 +90,19 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
         if (framebuffer.x != engine.ScreenSize().x || framebuffer.y != engine.ScreenSize().y) {
             engine.SetScreenSize(framebuffer);
         }
-        const bool nowAway = window->Minimised() || !window->Focused();
+        const bool focused = window->Focused();
+        hadFocus = hadFocus || focused;
+        const bool nowAway = window->Minimised() || (hadFocus && !focused);
         if (nowAway != away) {
             away = nowAway;
             time.SetPaused(away);
+            if (engine::AudioOutput* sound = engine.GetAudioOutput()) {
+                if (away) {
+                    sound->Pause();
+                } else {
+                    sound->Resume();
+                }
+            }
         }
         for (const auto& e : window->Events()) Deliver(engine.GetInput(), e, framebuffer);
 

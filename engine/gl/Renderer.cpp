@@ -306,6 +306,7 @@ struct Renderer::Impl {
         Vector2 uvOffset, uvScale;
         float depth;
         bool lit;
+        uint32_t order;  // in the scene's order, to keep ties stable
     };
     std::vector<DrawItem> opaque, transparent;
     struct TextItem {
@@ -313,6 +314,7 @@ struct Renderer::Impl {
         Vector3 position;
         float scale;
         float depth;
+        uint32_t order;
     };
     std::vector<TextItem> sceneTexts;
 
@@ -333,6 +335,7 @@ struct Renderer::Impl {
     std::vector<uint8_t> pixelScratch;
 
     // The frame's camera and light.
+    const Camera defaultCamera;  // its sky, when nothing looks into the scene
     const Camera* camera = nullptr;
     Matrix4 cameraWorld;
     const Light* light = nullptr;
@@ -640,12 +643,14 @@ void Renderer::Impl::Collect(const SceneObject& object, const Matrix4& parentWor
                           uvMin,
                           uvMax - uvMin,
                           0.0f,
-                          false};
+                          false,
+                          static_cast<uint32_t>(opaque.size() + transparent.size())};
             const bool translucent = s->color.a < 0.999f || (tex && tex->translucent);
             (translucent ? transparent : opaque).push_back(item);
         } else if (auto* t = dynamic_cast<const TextMesh*>(c)) {
             if (t->GetText().empty() || t->color.a <= 0.0f) continue;
-            sceneTexts.push_back(TextItem{t, world.MultiplyPoint({}), world.MultiplyVector({1, 0, 0}).Length(), 0.0f});
+            sceneTexts.push_back(TextItem{t, world.MultiplyPoint({}), world.MultiplyVector({1, 0, 0}).Length(), 0.0f,
+                                          static_cast<uint32_t>(sceneTexts.size())});
         } else if (auto* cam = dynamic_cast<const Camera*>(c)) {
             if (!camera) {
                 camera = cam;
@@ -664,7 +669,8 @@ void Renderer::Impl::Collect(const SceneObject& object, const Matrix4& parentWor
         if (color.a > 0.0f) {
             if (const GpuMesh* gpu = MeshFor(filter->sharedMesh)) {
                 const GpuTexture* tex = material ? TextureFor(material->mainTexture) : nullptr;
-                DrawItem item{world, gpu, tex ? tex->id : whiteTexture, color, {0, 0}, {1, 1}, 0.0f, true};
+                DrawItem item{world, gpu, tex ? tex->id : whiteTexture, color, {0, 0}, {1, 1}, 0.0f, true,
+                              static_cast<uint32_t>(opaque.size() + transparent.size())};
                 const bool translucent = color.a < 0.999f || (tex && tex->translucent);
                 (translucent ? transparent : opaque).push_back(item);
             }
@@ -902,8 +908,7 @@ void Renderer::Impl::UploadAtlas() {
 }
 
 void Renderer::Impl::DrawSky(Vector2 framebuffer) {
-    const Camera defaults;
-    const Camera& c = camera ? *camera : defaults;
+    const Camera& c = camera ? *camera : defaultCamera;
     glUseProgram(skyProgram);
     glUniform3f(skyU.skyTop, c.skyTop.r, c.skyTop.g, c.skyTop.b);
     glUniform3f(skyU.skyHorizon, c.skyHorizon.r, c.skyHorizon.g, c.skyHorizon.b);
@@ -1020,12 +1025,15 @@ void Renderer::Impl::Render(const Scene& scene, Vector2 framebuffer) {
             const Vector3 centre = item.model.MultiplyPoint(item.mesh->centre);
             item.depth = Vector3::Dot(centre - cameraPosition, cameraForward);
         }
-        // Far to near; ties keep the scene's order.
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+        // Far to near; ties keep the scene's order. (std::sort with the order
+        // as a tie-break: a stable sort would want a buffer every frame.)
+        std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+        });
         for (TextItem& t : sceneTexts) t.depth = Vector3::Dot(t.position - cameraPosition, cameraForward);
-        std::stable_sort(sceneTexts.begin(), sceneTexts.end(),
-                         [](const TextItem& a, const TextItem& b) { return a.depth > b.depth; });
+        std::sort(sceneTexts.begin(), sceneTexts.end(), [](const TextItem& a, const TextItem& b) {
+            return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+        });
     } else {
         // Nothing looks into the scene: only the sky and the canvases.
         opaque.clear();
