@@ -2,8 +2,8 @@
 //
 //   brimlet_sfx <folder>
 //
-// The build runs it to fill <build>/content/Sounds; the same build always
-// writes the same bytes.
+// The build runs it to fill <build>/content/Sounds; built the same way, it
+// always writes the same bytes.
 #include <cstdio>
 #include <filesystem>
 #include <string>
