@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tools/sfx/Voices.h"
 
@@ -168,8 +169,11 @@ Song MainTheme() {
                                  velocity * Humanise(static_cast<std::size_t>(bar * 8 + eighth))});
         }
     }
-    // A little clap roll into the top of the loop.
-    for (float at : {3.25f, 3.5f, 3.75f}) clap.notes.push_back({76.0f + at, 0.25f, 60.0f, 0.4f + 0.15f * (at - 3.0f) * 4.0f / 3.0f});
+    // A little clap roll, growing, at the end of the last bar into the top of the loop.
+    const float lastBar = 4.0f * static_cast<float>(song.bars - 1);
+    for (const auto& [at, velocity] : {std::pair{3.25f, 0.45f}, {3.5f, 0.5f}, {3.75f, 0.6f}}) {
+        clap.notes.push_back({lastBar + at, 0.25f, 60.0f, velocity});
+    }
 
     song.tracks.push_back(Lead());
     song.tracks.push_back(ChordKeys());
