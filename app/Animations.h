@@ -45,8 +45,9 @@ inline constexpr float kLandingSettle = 0.14f;
 
 // Where the light points while the sun is in and while it is out (local Euler
 // angles of the stage's "Light", degrees), and how long it takes to turn.
-inline constexpr engine::Vector3 kDayLight{50.0f, 30.0f, 0.0f};
-inline constexpr engine::Vector3 kSunLight{34.0f, 58.0f, 0.0f};
+// The day pose is the light's pose as the scene sets it up.
+inline constexpr engine::Vector3 kDayLight{52.0f, 118.0f, 0.0f};
+inline constexpr engine::Vector3 kSunLight{36.0f, 140.0f, 0.0f};
 inline constexpr float kLightTurn = 3.0f;
 
 // The press animations last as long as a button waits to deliver its click.
