@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Animations.h"
+#include "app/Art.h"
 #include "app/GameApplication.h"
 #include "app/GooglePlay.h"
 #include "app/Logo.h"
@@ -23,6 +24,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "scenery/Block.h"
+#include "scenery/CombineMeshes.h"
 #include "scenery/EffectManager.h"
 #include "scenery/Floating.h"
 #include "scenery/Score.h"
@@ -49,18 +51,6 @@ std::shared_ptr<const Settings> LoadSettings(const engine::Resources& resources)
     auto parsed = text ? ParseSettings(*text, kSettingsFile, problem) : std::nullopt;
     // Start-up has checked the file; these defaults only keep a test scene going.
     return std::make_shared<const Settings>(parsed.value_or(Settings{.DecreaseBalance = 20.0f, .DecreaseArray = 2.0f}));
-}
-
-std::shared_ptr<const engine::Sprite> NamedSprite(std::string name) {
-    auto s = std::make_shared<engine::Sprite>();
-    s->name = std::move(name);
-    return s;
-}
-
-std::shared_ptr<const engine::Texture> NamedTexture(std::string name) {
-    auto t = std::make_shared<engine::Texture>();
-    t->name = std::move(name);
-    return t;
 }
 
 // A widget placed by anchors; offsets in canvas units.
@@ -90,16 +80,19 @@ SceneObject* BuildTileTemplate(engine::Scene& scene) {
     tile->AddComponent<engine::Animator>()->SetController(animations::Tile());
     tile->AddComponent<Tile>();
     SceneObject* sign = scene.CreateObject("Sign", tile);
-    sign->GetTransform().SetLocalPosition(Vector3{0.0f, 0.06f, 0.0f});
     sign->AddComponent<engine::SpriteRenderer>();
+    art::DressTile(*tile);
     return tile;
 }
 
 std::vector<const SceneObject*> BuildBlockTemplates(engine::Scene& scene) {
     std::vector<const SceneObject*> blocks;
-    for (const char* name : {"Block_Islands", "Block_Grove", "Block_Rocks"}) {
-        SceneObject* block = scene.CreateTemplate(name);
+    for (int kind = 0; kind < art::kBlockKinds; ++kind) {
+        SceneObject* block = scene.CreateTemplate(art::BlockName(kind));
         block->AddComponent<Block>();
+        art::BuildBlock(scene, *block, kind);
+        // Every part of a block shares one material: drawn as one mesh.
+        block->AddComponent<CombineMeshes>();
         blocks.push_back(block);
     }
     return blocks;
@@ -123,13 +116,16 @@ void BuildGameScene(engine::Scene& scene) {
     playerObject->SetTag("Player");
     playerObject->AddComponent<engine::Animator>()->SetController(animations::Character());
     auto* player = playerObject->AddComponent<Player>();
+    art::BuildCharacter(scene, *playerObject);
 
-    auto* starting = scene.CreateObject("Starting")->AddComponent<Starting>();
+    SceneObject* startingObject = scene.CreateObject("Starting");
+    auto* starting = startingObject->AddComponent<Starting>();
+    art::BuildStarting(scene, *startingObject);
     SceneObject* cameraObject = scene.CreateObject("Camera");
     auto* camera = cameraObject->AddComponent<CameraController>();
     camera->SetPlayer(player);
     // Looking down the course from behind the right shoulder.
-    cameraObject->GetTransform().SetLocalEulerAngles(Vector3{36.0f, -32.0f, 0.0f});
+    art::DressCamera(*cameraObject);
 
     // Scenery and effects.
     SceneObject* stageObject = scene.CreateObject("Stage");
@@ -137,32 +133,21 @@ void BuildGameScene(engine::Scene& scene) {
     auto* stage = stageObject->AddComponent<StageManager>();
     stage->SetPlayer(player);
     stage->SetBlocks(BuildBlockTemplates(scene));
+    art::BuildLight(scene, *stageObject);
 
     auto* tileManager = scene.CreateObject("Course")->AddComponent<TileManager>();
     tileManager->SetTemplate(BuildTileTemplate(scene));
-    {
-        std::vector<std::shared_ptr<const engine::Sprite>> sprites;
-        for (const char* name : {"sign_switch", "sign_count_1", "sign_count_2", "sign_count_3", "sign_long_2",
-                                 "sign_long_3", "sign_switch_count_1", "sign_switch_count_2", "sign_switch_count_3",
-                                 "sign_switch_long_2", "sign_switch_long_3"}) {
-            sprites.push_back(NamedSprite(name));
-        }
-        tileManager->SetSprites(std::move(sprites));
-        std::vector<std::shared_ptr<const engine::Texture>> textures;
-        for (const char* name : {"surface_plain", "surface_long_2", "surface_long_3", "surface_count_1",
-                                 "surface_count_2", "surface_count_3"}) {
-            textures.push_back(NamedTexture(name));
-        }
-        tileManager->SetTextures(std::move(textures));
-    }
+    tileManager->SetSprites(art::SignSprites());
+    tileManager->SetTextures(art::SurfaceTextures());
 
     SceneObject* stepTemplate = scene.CreateTemplate("Step");
     stepTemplate->AddComponent<Step>();
+    art::BuildStep(scene, *stepTemplate);
     auto* effects = scene.CreateObject("Effects")->AddComponent<EffectManager>();
     effects->SetTemplate(stepTemplate);
 
     SceneObject* scoreTemplate = scene.CreateTemplate("ScoreLabel");
-    scoreTemplate->AddComponent<engine::TextMesh>();
+    art::DressScoreLabel(*scoreTemplate->AddComponent<engine::TextMesh>());
     scoreTemplate->AddComponent<engine::Animator>()->SetController(animations::ScoreLabel());
     scoreTemplate->AddComponent<Score>();
     auto* floating = scene.CreateObject("Floating")->AddComponent<Floating>();

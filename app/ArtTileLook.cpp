@@ -1,0 +1,40 @@
+#include "app/ArtTileLook.h"
+
+#include "app/Art.h"
+#include "course/Pattern.h"
+#include "course/Tile.h"
+#include "engine/Render.h"
+#include "engine/SceneObject.h"
+
+namespace brimlet {
+
+void TileLook::OnCreate() {
+    m_tile = Object().GetComponent<Tile>();
+    m_filter = Object().GetComponent<engine::MeshFilter>();
+    m_renderer = Object().GetComponent<engine::MeshRenderer>();
+}
+
+// A tile is shown each time it is laid; its pattern is set by then.
+void TileLook::OnShow() {
+    m_shown = Look::Unset;
+    Apply();
+}
+
+// A shown tile can be laid again without being hidden first; keep up with it.
+void TileLook::OnLateUpdate() { Apply(); }
+
+void TileLook::Apply() {
+    // A tile copy is shown once, briefly, when it is made and before it is
+    // ever laid; it has no pattern then.
+    if (!m_tile || !m_renderer || !m_renderer->sharedMaterial || m_tile->GetState() == State::None) return;
+    const Look look = m_tile->GetPattern().effect == EFFECT::No003 ? Look::Glass : Look::Clay;
+    if (look == m_shown) return;
+    m_shown = look;
+    // The tile owns its material by now (it took its own copy at creation to fade alone).
+    engine::Color& c = m_renderer->sharedMaterial->color;
+    const engine::Color tint = look == Look::Glass ? art::palette::Glass : engine::Color{1, 1, 1, 1};
+    c = engine::Color{tint.r, tint.g, tint.b, c.a};
+    if (m_filter) m_filter->sharedMesh = look == Look::Glass ? m_glass : m_clay;
+}
+
+}  // namespace brimlet

@@ -1,0 +1,45 @@
+// Keeps a tile's look in step with the pattern it is laid from: a glass tile
+// is a pale slab tinted glass-blue, every other tile the warm clay slab. The
+// tile itself sets the opacity (glass, hidden and decoy tiles change only the
+// alpha of the material's colour); this sets the colour's red, green and blue
+// and the slab's mesh, and leaves the alpha alone.
+#pragma once
+
+#include <memory>
+
+#include "engine/Component.h"
+
+namespace engine {
+struct Mesh;
+class MeshFilter;
+class MeshRenderer;
+}  // namespace engine
+
+namespace brimlet {
+
+class Tile;
+
+class TileLook : public engine::ComponentOf<TileLook> {
+public:
+    std::shared_ptr<engine::Mesh> m_clay;   // the slab of every tile but glass
+    std::shared_ptr<engine::Mesh> m_glass;  // the glass tile's slab
+
+    // Whether the look shown is the glass one.
+    bool ShowsGlass() const { return m_shown == Look::Glass; }
+
+protected:
+    void OnCreate() override;
+    void OnShow() override;
+    void OnLateUpdate() override;
+
+private:
+    enum class Look { Unset, Clay, Glass };
+    void Apply();
+
+    Tile* m_tile = nullptr;
+    engine::MeshFilter* m_filter = nullptr;
+    engine::MeshRenderer* m_renderer = nullptr;
+    Look m_shown = Look::Unset;
+};
+
+}  // namespace brimlet
