@@ -20,7 +20,8 @@ struct Texture {
     std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
 };
 
-// A picture: a texture, or a rectangle of one.
+// A picture: a texture, or a rectangle of one. Texture coordinates here and
+// in meshes have v = 0 at the texture's first row, the top of the picture.
 struct Sprite {
     std::string name;
     std::shared_ptr<const Texture> texture;
