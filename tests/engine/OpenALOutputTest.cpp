@@ -25,6 +25,7 @@
 #include "engine/Audio.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
+#include "engine/SceneObject.h"
 #include "engine/openal/OpenALOutput.h"
 #include "profile/SoundManager.h"
 #include "tests/common/EngineFakes.h"
@@ -109,7 +110,8 @@ protected:
 
     // The game's sound manager, playing through OpenAL into out.wav.
     // `script` plays things; the exit code says what failed.
-    int PlayIntoFile(bool switchesOff, const std::function<void(engine::Engine&, engine::AudioOutput&)>& script) {
+    int PlayIntoFile(bool switchesOff,
+                     const std::function<void(engine::Engine&, engine::openal::OpenALOutput&)>& script) {
         return InChild([&] {
             ::setenv("ALSOFT_CONF", Conf().c_str(), 1);
             engine::Engine e;
@@ -122,7 +124,7 @@ protected:
             std::string error;
             auto output = engine::openal::OpenALOutput::Open(nullptr, error);
             if (!output) return 10;
-            engine::AudioOutput& out = *output;
+            engine::openal::OpenALOutput& out = *output;
             e.SetAudioOutput(std::move(output));
             if (!SoundManager::get()) return 11;
             script(e, out);
@@ -184,8 +186,28 @@ protected:
 constexpr float kPresent = 0.05f;
 constexpr float kAbsent = 0.01f;
 
+// Where the music is heard and where not, in blocks.
+struct Stretch {
+    bool on;
+    std::size_t first, last;
+    std::size_t Blocks() const { return last - first + 1; }
+};
+template <class Blocks>
+std::vector<Stretch> MusicRuns(const Blocks& blocks) {
+    std::vector<Stretch> runs;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].music < kPresent && blocks[i].music > kAbsent) continue;  // fading in or out
+        const bool on = blocks[i].music >= kPresent;
+        if (runs.empty() || runs.back().on != on) runs.push_back({on, i, i});
+        runs.back().last = i;
+    }
+    // Before the music starts there may be a moment of silence.
+    if (!runs.empty() && !runs.front().on) runs.erase(runs.begin());
+    return runs;
+}
+
 TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem) {
-    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::AudioOutput& out) {
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
         SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
         RunFor(e, 0.5);
         SoundManager::Play(SOUND::SD_SFX_CLICK, false);
@@ -203,23 +225,10 @@ TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem)
     const std::vector<Block> blocks = Blocks();
     ASSERT_GE(blocks.size(), 50u) << "the file holds at least a second";
 
-    // The music's runs and gaps, in blocks.
-    struct Run {
-        bool on;
-        std::size_t first, last;
-    };
-    std::vector<Run> runs;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].music < kPresent && blocks[i].music > kAbsent) continue;  // fading in or out
-        const bool on = blocks[i].music >= kPresent;
-        if (runs.empty() || runs.back().on != on) runs.push_back({on, i, i});
-        runs.back().last = i;
-    }
-    // Before the music starts there may be a moment of silence.
-    if (!runs.empty() && !runs.front().on) runs.erase(runs.begin());
+    const std::vector<Stretch> runs = MusicRuns(blocks);
     ASSERT_EQ(runs.size(), 4u) << "music, paused, music again, switched off";
-    EXPECT_GE(runs[1].last - runs[1].first + 1, 12u) << "the pause is heard as a gap";
-    EXPECT_GE(runs[3].last - runs[3].first + 1, 15u) << "switched off until the end";
+    EXPECT_GE(runs[1].Blocks(), 12u) << "the pause is heard as a gap";
+    EXPECT_GE(runs[3].Blocks(), 15u) << "switched off until the end";
 
     std::size_t effectFirst = blocks.size(), effectLast = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -235,8 +244,36 @@ TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem)
     }
 }
 
+TEST_F(EngineOpenAL, HeldSourcesFallSilentAndEachClipIsUploadedOnce) {
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+        RunFor(e, 0.4);
+        e.GetTime().SetPaused(true);  // the game holds every source
+        RunFor(e, 0.4);
+        e.GetTime().SetPaused(false);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);  // the first click is over: channel 0 again
+        RunFor(e, 0.4);
+        engine::SceneObject& music = SoundManager::MusicChannel()->Object();
+        music.SetActive(false);  // a hidden source holds its place
+        RunFor(e, 0.4);
+        music.SetActive(true);
+        RunFor(e, 0.4);
+        if (out.BufferCount() != 2) std::_Exit(13);
+        if (out.VoiceCount() != 2) std::_Exit(14);
+    });
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; "
+                          "13: not one buffer per clip; 14: not one voice per channel that played";
+    const std::vector<Block> blocks = Blocks();
+    const std::vector<Stretch> runs = MusicRuns(blocks);
+    ASSERT_EQ(runs.size(), 5u) << "music, paused game, music, hidden source, music";
+    EXPECT_GE(runs[1].Blocks(), 12u);
+    EXPECT_GE(runs[3].Blocks(), 12u);
+    EXPECT_GE(runs[4].Blocks(), 10u) << "the music comes back after the source is shown";
+}
+
 TEST_F(EngineOpenAL, WithBothSwitchesOffNothingIsHeard) {
-    const int code = PlayIntoFile(true, [](engine::Engine& e, engine::AudioOutput&) {
+    const int code = PlayIntoFile(true, [](engine::Engine& e, engine::openal::OpenALOutput&) {
         SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
         SoundManager::Play(SOUND::SD_SFX_CLICK, false);
         RunFor(e, 0.6);
