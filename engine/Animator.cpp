@@ -58,6 +58,8 @@ Animator::Animator(const Animator& other)
       m_controller(other.m_controller),
       m_stateHashes(other.m_stateHashes),
       m_bools(other.m_bools),
+      m_transitions(other.m_transitions),
+      m_firstTransition(other.m_firstTransition),
       m_state(other.m_state),
       m_time(other.m_time),
       m_speed(other.m_speed) {
@@ -89,6 +91,8 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_controller = std::move(controller);
     m_stateHashes.clear();
     m_bools.clear();
+    m_transitions.clear();
+    m_firstTransition.clear();
     m_bindings.clear();
     m_firstBinding.clear();
     m_bound = false;
@@ -97,6 +101,25 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     if (!m_controller) return;
     for (const auto& s : m_controller->states) m_stateHashes.push_back(StringToHash(s.name));
     for (const auto& p : m_controller->parameters) m_bools.emplace_back(StringToHash(p), false);
+    // Transitions by the state they leave, with their target and parameter
+    // found now: advancing compares no names. One whose target is missing,
+    // or is the state itself, is never taken and is left out.
+    const auto& states = m_controller->states;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        m_firstTransition.push_back(m_transitions.size());
+        for (const auto& t : m_controller->transitions) {
+            if (t.from != states[i].name) continue;
+            const int to = m_controller->Find(StringToHash(t.to));
+            if (to < 0 || to == static_cast<int>(i)) continue;
+            int parameter = -1;
+            const int32_t h = StringToHash(t.parameter);
+            for (std::size_t b = 0; b < m_bools.size() && parameter < 0; ++b) {
+                if (m_bools[b].first == h) parameter = static_cast<int>(b);
+            }
+            m_transitions.push_back(Transition{to, parameter, t.value});
+        }
+    }
+    m_firstTransition.push_back(m_transitions.size());
     m_bindings.reserve(TrackCount(*m_controller));
     m_firstBinding.reserve(m_controller->states.size());
 }
@@ -290,14 +313,13 @@ void Animator::Advance(float dt) {
     if (m_state < 0 || !m_controller) return;
     // Transitions on parameters leave the state before it advances.
     const auto& states = m_controller->states;
-    for (const auto& t : m_controller->transitions) {
-        if (t.from != states[static_cast<std::size_t>(m_state)].name) continue;
-        if (GetBool(t.parameter) != t.value) continue;
-        const int to = m_controller->Find(StringToHash(t.to));
-        if (to >= 0 && to != m_state) {
-            Enter(to, 0.0f);
-            break;
-        }
+    const auto here = static_cast<std::size_t>(m_state);
+    for (std::size_t i = m_firstTransition[here]; i < m_firstTransition[here + 1]; ++i) {
+        const Transition& t = m_transitions[i];
+        const bool value = t.parameter >= 0 && m_bools[static_cast<std::size_t>(t.parameter)].second;
+        if (value != t.value) continue;
+        Enter(t.to, 0.0f);
+        break;
     }
     const int current = m_state;
     const auto& state = states[static_cast<std::size_t>(m_state)];

@@ -179,6 +179,15 @@ private:
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<int32_t> m_stateHashes;
     std::vector<std::pair<int32_t, bool>> m_bools;
+    // A transition out of a state: the state it enters, the index of its
+    // parameter in m_bools (-1: not a parameter of the controller, reads false).
+    struct Transition {
+        int to = -1;
+        int parameter = -1;
+        bool value = true;
+    };
+    std::vector<Transition> m_transitions;        // grouped by the state they leave
+    std::vector<std::size_t> m_firstTransition;  // per state, its first; then the end
     std::vector<Binding> m_bindings;         // every state's tracks, state after state
     std::vector<std::size_t> m_firstBinding;  // per state, its first entry in m_bindings
     bool m_bound = false;

@@ -221,6 +221,28 @@ TEST_F(EngineAnimator, BoolParametersTakeTransitionsBeforeTheStateAdvances) {
     EXPECT_FALSE(animator->GetBool("Flying"));
 }
 
+TEST(EngineAnimatorTransitions, OnesThatCannotBeTakenAreSkippedForTheNext) {
+    engine::Engine eng;
+    engine::SceneObject* o = eng.GetScene().CreateObject("Hopper");
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {AnimatorState{.name = "Idle", .loop = true}, AnimatorState{.name = "Jump"},
+                 AnimatorState{.name = "Fall"}};
+    c->defaultState = "Idle";
+    c->parameters = {"Go"};
+    c->transitions = {{"Idle", "Nowhere", "Go", true},  // no such state
+                      {"Idle", "Idle", "Go", true},     // itself
+                      {"Idle", "Jump", "Go", true},
+                      {"Jump", "Fall", "Unknown", false}};  // not a parameter: reads false
+    auto* animator = o->AddComponent<engine::Animator>();
+    animator->SetController(c);
+    animator->Play("Idle");
+    animator->SetBool("Go", true);
+    eng.Step(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Jump");
+    eng.Step(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Fall");
+}
+
 TEST_F(EngineAnimator, EventCallsTheOperationOnEveryComponentOfItsObjectOnly) {
     Spy* second = object->AddComponent<Spy>("M", &log, hooks::kMessage);
     second->messages = {"Lift"};
