@@ -95,7 +95,7 @@ Signal Coin() {
     };
     Signal s = Mix(0.42f, {{note(83.0f, 0.075f), 0.0f, 0.8f}, {note(88.0f, 0.34f), 0.07f, 1.0f}});
     AddRoom(s, 0.25f);
-    return Finish(s, 0.6f);
+    return Finish(s, 0.5f);
 }
 
 Signal Jewel() {
@@ -208,7 +208,7 @@ Signal GameOver() {
         return soft.LowPass(x, 3500.0f) * AttackRelease(t, 0.01f, length - 0.15f, 0.3f) * (1.0f - 0.4f * u);
     });
     AddRoom(s, 0.25f);
-    return Finish(s, 0.6f);
+    return Finish(s, 0.5f);
 }
 
 Signal Countdown() {

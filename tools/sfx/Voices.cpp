@@ -22,9 +22,10 @@ float Advance(float& phase, float hz) {
 Signal Bounce(float hz, float seconds) {
     Oscillator body(Wave::Sine), edge(Wave::Triangle), overtone(Wave::Sine);
     return Render(seconds, [&](float t) {
-        // Springs up from below the note, with a little wobble as it settles.
+        // Springs up from below the note and on a little past it, with a
+        // small wobble as it settles: a hop you can hear leave the ground.
         const float wobble = 1.0f + 0.025f * std::exp(-t / 0.06f) * std::sin(kTwoPi * 16.0f * t);
-        const float f = hz * Glide(t, 0.62f, 1.0f, 0.016f) * wobble;
+        const float f = hz * Glide(t, 0.7f, 1.12f, 0.03f) * wobble;
         const float tone = 0.72f * body.Next(f) + 0.22f * edge.Next(f) + 0.25f * std::exp(-t / 0.02f) * overtone.Next(2.0f * f);
         return tone * AttackDecay(t, 0.003f, 0.05f) * AttackRelease(t, 0.0f, seconds - kTail, kTail);
     });
