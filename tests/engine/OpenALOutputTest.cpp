@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -51,6 +52,13 @@ int InChild(const std::function<int()>& body) {
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Points OpenAL Soft at our configuration; a driver list in the environment
+// would take precedence over the file's, so it goes.
+void UseOnly(const std::filesystem::path& conf) {
+    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+    ::unsetenv("ALSOFT_DRIVERS");
 }
 
 // A 16-bit WAV file of a steady sine.
@@ -113,7 +121,7 @@ protected:
     int PlayIntoFile(bool switchesOff,
                      const std::function<void(engine::Engine&, engine::openal::OpenALOutput&)>& script) {
         return InChild([&] {
-            ::setenv("ALSOFT_CONF", Conf().c_str(), 1);
+            UseOnly(Conf());
             engine::Engine e;
             e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), ToneWav(kMusicHz, 1.0f, 2));
             e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), ToneWav(kEffectHz, 0.3f, 1));
@@ -295,7 +303,7 @@ TEST_F(EngineOpenAL, WithoutADeviceTheGamePlaysSilentlyAndSaysSoOnce) {
     }
     const std::filesystem::path log = folder / "stderr.txt";
     const int code = InChild([&] {
-        ::setenv("ALSOFT_CONF", Conf().c_str(), 1);
+        UseOnly(Conf());
         if (!std::freopen(log.c_str(), "w", stderr)) return 20;
         const auto output = engine::OpenAudioOutput();
         if (!output) return 21;
