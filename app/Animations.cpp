@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kModel = "Model";
 constexpr const char* kSign = "Sign";
 constexpr const char* kLight = "Light";
+// Standing on a tile between hops: the breath goes on after every landing.
+constexpr const char* kStand = "Idle_Stand";
 
 AnimationTrack Track(std::string path, P property, std::vector<Keyframe> keys) {
     return AnimationTrack{.path = std::move(path), .property = property, .keys = std::move(keys)};
@@ -73,7 +75,7 @@ AnimatorState Idle(const char* name) {
 // does; the clip goes on for the settle after the landing.
 AnimatorState Hop(std::string name, int32_t rows, float side, float height, bool twirl) {
     const float t = Player::HopDuration(rows);
-    AnimatorState s{.name = std::move(name), .length = t + kLandingSettle};
+    AnimatorState s{.name = std::move(name), .length = t + kLandingSettle, .next = kStand};
     // A parabola: rising fast and slowing to the top, then falling faster.
     s.tracks.push_back(
         Track(kModel, P::PositionY, {{0.0f, 0.0f, I::EaseOut}, {t * 0.5f, height, I::EaseIn}, {t, 0.0f}}));
@@ -169,7 +171,7 @@ std::shared_ptr<const AnimatorController> Character() {
     auto c = std::make_shared<AnimatorController>();
     c->name = "Character";
     c->defaultState = "Idle_Start";
-    for (const char* idle : {"Idle_Start", "Idle_Left", "Idle_Right"}) c->states.push_back(Idle(idle));
+    for (const char* idle : {"Idle_Start", "Idle_Left", "Idle_Right", kStand}) c->states.push_back(Idle(idle));
     // The first hop of a run goes from the middle into a lane, a little higher.
     c->states.push_back(Hop("Jump_LL_Start", 1, -0.5f, HopHeight(1) + 0.1f, true));
     c->states.push_back(Hop("Jump_RR_Start", 1, 0.5f, HopHeight(1) + 0.1f, true));

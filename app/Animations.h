@@ -40,7 +40,8 @@ inline constexpr float kGlassOpacity = 0.6f;
 // Height of the top of a hop over `rows` rows, world units.
 float HopHeight(int32_t rows);
 // How long the body takes to settle after a landing; a hop's clip is the hop
-// itself and then this.
+// itself and then this, after which the character breathes ("Idle_Stand")
+// until the next hop.
 inline constexpr float kLandingSettle = 0.14f;
 
 // Where the light points while the sun is in and while it is out (local Euler

@@ -60,6 +60,7 @@ Animator::Animator(const Animator& other)
       m_bools(other.m_bools),
       m_transitions(other.m_transitions),
       m_firstTransition(other.m_firstTransition),
+      m_next(other.m_next),
       m_state(other.m_state),
       m_time(other.m_time),
       m_speed(other.m_speed) {
@@ -93,6 +94,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_bools.clear();
     m_transitions.clear();
     m_firstTransition.clear();
+    m_next.clear();
     m_bindings.clear();
     m_firstBinding.clear();
     m_bound = false;
@@ -120,6 +122,9 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
         }
     }
     m_firstTransition.push_back(m_transitions.size());
+    for (const auto& st : states) {
+        m_next.push_back(st.loop || st.next.empty() ? -1 : m_controller->Find(StringToHash(st.next)));
+    }
     m_bindings.reserve(TrackCount(*m_controller));
     m_firstBinding.reserve(m_controller->states.size());
 }
@@ -343,8 +348,12 @@ void Animator::Advance(float dt) {
     m_time = to;
     if (to > from) {
         FireEvents(from, to);
-        if (m_state == current) Sample();
+        if (m_state != current) return;
+        Sample();
     }
+    // The end reached: on into the next state, if the clip names one.
+    const int next = m_next[static_cast<std::size_t>(current)];
+    if (next >= 0 && m_time >= state.length && IsLive()) Enter(next, 0.0f);
 }
 
 }  // namespace engine

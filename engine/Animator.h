@@ -15,7 +15,7 @@
 //   state from its beginning, with every parameter back to false.
 // - Playback advances by game time x the animator's speed x the state's
 //   speed, after the per-frame updates and routines. A non-looping clip holds
-//   at its end. An event fires when playback moves past its time: strictly
+//   at its end, or goes on in the state it names as `next`. An event fires when playback moves past its time: strictly
 //   after where the step began, up to and including where it ended.
 // - A switched-off animator does not advance; Play still picks the state.
 // - Tracks: each drives one property (a local position, rotation or scale
@@ -99,6 +99,9 @@ struct AnimatorState {
     float speed = 1.0f;
     std::vector<AnimationEvent> events;
     std::vector<AnimationTrack> tracks;
+    // A non-looping state that names another here goes on in it from its
+    // beginning once it reaches its end, instead of holding there.
+    std::string next;
 };
 
 struct AnimatorTransition {
@@ -188,6 +191,7 @@ private:
     };
     std::vector<Transition> m_transitions;        // grouped by the state they leave
     std::vector<std::size_t> m_firstTransition;  // per state, its first; then the end
+    std::vector<int> m_next;                     // per state, the state after its end, or -1
     std::vector<Binding> m_bindings;         // every state's tracks, state after state
     std::vector<std::size_t> m_firstBinding;  // per state, its first entry in m_bindings
     bool m_bound = false;

@@ -63,7 +63,7 @@ Pose PoseOf(const engine::Transform& t) { return {t.LocalPosition(), t.LocalEule
 const std::vector<std::string> kCharacterStates = {
     "Idle_Start", "Idle_Left",  "Idle_Right", "Jump_LL_Start", "Jump_RR_Start", "Jump_LL01", "Jump_LL02",
     "Jump_LL03",  "Jump_RR01",  "Jump_RR02",  "Jump_RR03",     "Jump_LR01",     "Jump_LR02", "Jump_LR03",
-    "Jump_RL01",  "Jump_RL02",  "Jump_RL03",  "Dead_L",        "Dead_R"};
+    "Jump_RL01",  "Jump_RL02",  "Jump_RL03",  "Dead_L",        "Dead_R",        "Idle_Stand"};
 
 TEST(AppCharacterClips, EveryStateThePlayerPlaysExistsAndTheDefaultIsTheFirstIdle) {
     const auto c = animations::Character();
@@ -72,7 +72,7 @@ TEST(AppCharacterClips, EveryStateThePlayerPlaysExistsAndTheDefaultIsTheFirstIdl
     }
     EXPECT_EQ(c->defaultState, "Idle_Start");
     // The idles breathe on and on.
-    for (const char* idle : {"Idle_Start", "Idle_Left", "Idle_Right"}) {
+    for (const char* idle : {"Idle_Start", "Idle_Left", "Idle_Right", "Idle_Stand"}) {
         EXPECT_TRUE(c->states[static_cast<std::size_t>(c->Find(engine::Animator::StringToHash(idle)))].loop) << idle;
     }
 }
@@ -92,10 +92,12 @@ TEST_P(AppCharacterHops, LeapAsHighAsTheHopIsLongAndLandWhenTheHopDoes) {
     rig.animator->Play(h.state, 0.0f);
     const float landing = brimlet::Player::HopDuration(h.rows);
     float top = 0.0f, topAt = 0.0f, longest = 0.0f, flattest = 1.0f, roll = 0.0f, flattestAt = 0.0f;
-    for (float t = kFrame; t < landing + animations::kLandingSettle + 0.1f; t += kFrame) {
+    float clip = 0.0f;
+    for (int frame = 0; frame < 120; ++frame) {
         rig.eng.Step(kFrame);
+        if (rig.animator->CurrentStateName() != h.state) break;
         const Pose p = PoseOf(rig.Child("Model"));
-        const float clip = rig.animator->StateTime();
+        clip = rig.animator->StateTime();
         if (p.position.y > top) {
             top = p.position.y;
             topAt = clip;
@@ -123,7 +125,10 @@ TEST_P(AppCharacterHops, LeapAsHighAsTheHopIsLongAndLandWhenTheHopDoes) {
     } else {
         EXPECT_LT(roll * static_cast<float>(h.side), -5.0f) << "roll " << roll;
     }
-    // Settled: at rest, ready for the next hop or a long stand.
+    EXPECT_GT(clip, landing + animations::kLandingSettle * 0.5f) << "the settle plays out after the landing";
+    // Settled, it stands breathing from the rest pose until the next hop.
+    EXPECT_EQ(rig.animator->CurrentStateName(), "Idle_Stand");
+    EXPECT_EQ(rig.animator->StateTime(), 0.0f);
     const Pose end = PoseOf(rig.Child("Model"));
     EXPECT_EQ(end.position, (Vector3{}));
     EXPECT_NEAR(std::fmod(end.rotation.y, 360.0f), 0.0f, 1e-3f);

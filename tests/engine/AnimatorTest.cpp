@@ -243,6 +243,34 @@ TEST(EngineAnimatorTransitions, OnesThatCannotBeTakenAreSkippedForTheNext) {
     EXPECT_EQ(animator->CurrentStateName(), "Fall");
 }
 
+TEST_F(EngineAnimator, AClipThatNamesANextStateGoesOnInItAtItsEnd) {
+    auto c = std::make_shared<AnimatorController>(*animator->Controller());
+    c->states[1].next = "Spin";  // Jump, 1 s, Land at its end
+    c->states[0].next = "Jump";  // Idle loops: never ends
+    object->SetActive(false);
+    animator->SetController(c);
+    object->SetActive(true);
+    animator->Play("Jump", 0.5f);
+    EXPECT_EQ(Run(0.4f), HookLog{});
+    EXPECT_EQ(animator->CurrentStateName(), "Jump");
+    EXPECT_EQ(Run(0.4f), HookLog{"L.Land"}) << "the end's events first";
+    EXPECT_EQ(animator->CurrentStateName(), "Spin");
+    EXPECT_EQ(animator->StateTime(), 0.0f);
+
+    // Played at its end, it goes on at the next step that advances.
+    animator->Play("Jump", 1.0f);
+    animator->SetSpeed(0.0f);
+    Run(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Jump");
+    animator->SetSpeed(1.0f);
+    Run(0.1f);
+    EXPECT_EQ(animator->CurrentStateName(), "Spin");
+
+    animator->Play("Idle");
+    Run(0.6f, 3);
+    EXPECT_EQ(animator->CurrentStateName(), "Idle") << "a looping state has no end to leave by";
+}
+
 TEST_F(EngineAnimator, EventCallsTheOperationOnEveryComponentOfItsObjectOnly) {
     Spy* second = object->AddComponent<Spy>("M", &log, hooks::kMessage);
     second->messages = {"Lift"};
