@@ -312,12 +312,10 @@ TEST_F(EngineOpenAL, WithoutADeviceTheGamePlaysSilentlyAndSaysSoOnce) {
     });
     ASSERT_EQ(code, 0) << "20: no log file; 21: no output at all; 22: not the silent output";
     std::ifstream in(log);
-    std::vector<std::string> ours;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("brimlet:", 0) == 0) ours.push_back(line);
-    }
-    EXPECT_EQ(ours, std::vector<std::string>{
-                        "brimlet: no audio device (cannot open the default sound device); playing silently"});
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "brimlet: no audio device (cannot open the default sound device); playing silently"});
 }
 
 }  // namespace
