@@ -130,9 +130,9 @@ std::vector<Part> CharacterParts() {
         p.push_back({"Cheeks", {}, b.Build("character_cheeks")});
 
         for (float side : {-1.0f, 1.0f}) {
-            const float yaw = kFaceYaw + side * 96.0f;
-            const Vector3 d = Direction(yaw, -8.0f);
-            AddIcosphere(b, At(surface(d) - d * 0.01f, {0.0f, yaw, side * -18.0f}, {0.03f, 0.085f, 0.065f}), 1,
+            const float yaw = kFaceYaw + side * 92.0f;
+            const Vector3 d = Direction(yaw, -22.0f);
+            AddIcosphere(b, At(surface(d) - d * 0.012f, {-20.0f, yaw, side * -25.0f}, {0.028f, 0.075f, 0.06f}), 1,
                          Solid(palette::BodyShade, 0.03f, 7));
         }
         p.push_back({"Wings", {}, b.Build("character_wings")});
@@ -219,17 +219,17 @@ std::vector<Part> BlockParts(int kind) {
                 float y = -height;
                 float s = width;
                 while (y < -0.5f) {
-                    const float x = j.Range(-0.12f, 0.12f) * s, z = j.Range(-0.12f, 0.12f) * s;
-                    AddRock(b, At({x, y - s * 0.15f, z}, {0, j.Range(0.0f, 360.0f), 0}, {s, s * 1.1f, s}), seed++);
-                    y += s * 0.62f;
-                    s *= 0.86f;
+                    const float x = j.Range(-0.1f, 0.1f) * s, z = j.Range(-0.1f, 0.1f) * s;
+                    AddRock(b, At({x, y - s * 0.15f, z}, {0, j.Range(0.0f, 360.0f), 0}, {s, s * 1.15f, s}), seed++);
+                    y += s * 0.72f;
+                    s *= 0.8f;
                 }
                 AddIsland(b, At({0, 0, 0}, {}, {1, 0.6f, 1}), s * 0.75f, seed + 50u, false);
             };
-            stack(6.0f, 1.7f, 301);
+            stack(4.2f, 2.0f, 301);
             AddTree(b, At({0.1f, 0.0f, -0.1f}, 0.7f), 302);
             parts.push_back({"StackWest", {-3.0f, 0.0f, 3.2f}, b.Build("rocks_stack_west")});
-            stack(4.5f, 1.2f, 311);
+            stack(3.2f, 1.4f, 311);
             parts.push_back({"StackEast", {2.6f, -1.3f, 7.4f}, b.Build("rocks_stack_east")});
             AddRock(b, At({0, 0, 0}, 0.8f), 321);
             AddRock(b, At({3.4f, -2.2f, 1.6f}, 0.5f), 322);
@@ -238,8 +238,8 @@ std::vector<Part> BlockParts(int kind) {
             AddIsland(b, Matrix4::Identity(), 1.4f, 331, true);
             // The falls: a sheet of water down the island's side towards the camera.
             const Paint water{Mix(palette::Water, palette::Highlight, 0.35f), palette::Water, palette::Water, 0.7f, 0.05f, 332};
-            AddBevelBox(b, At({1.33f, -1.4f, 0.1f}), {0.05f, 1.4f, 0.32f}, 0.03f, water);
-            AddCloud(b, At({1.4f, -2.9f, 0.1f}, 0.5f), 333);
+            AddBevelBox(b, At({1.3f, -0.95f, 0.1f}), {0.06f, 0.95f, 0.45f}, 0.04f, water);
+            AddCloud(b, At({1.35f, -2.0f, 0.1f}, {0, 90.0f, 0}, {0.55f, 0.5f, 0.55f}), 333);
             parts.push_back({"Falls", {-5.2f, -1.2f, 8.6f}, b.Build("rocks_falls")});
             AddCloud(b, At({0, 0, 0}, 1.2f), 334);
             parts.push_back({"Cloud", {3.0f, -2.4f, 4.4f}, b.Build("rocks_cloud")});
@@ -367,13 +367,12 @@ void DressCamera(engine::SceneObject& cameraObject) {
 
 engine::SceneObject* BuildLight(engine::Scene& scene, engine::SceneObject& stage) {
     engine::SceneObject* o = scene.CreateObject("Light", &stage);
-    // Shining down, to the right and away from the viewer: from the upper
-    // left, over the camera's shoulder, so that tops and faces turned to the
-    // player are lit and the tiles' near sides fall into soft shade.
-    o->GetTransform().SetLocalEulerAngles({52.0f, 55.0f, 0.0f});
+    // Tops and faces turned to the player are lit; the tiles' near sides fall
+    // into soft shade.
+    o->GetTransform().SetLocalEulerAngles(kLightEuler);
     auto* light = o->AddComponent<engine::Light>();
     light->color = palette::SunLight;
-    light->intensity = 1.0f;
+    light->intensity = kSunIntensity;
     light->ambient = palette::Ambient;
     return o;
 }
@@ -384,7 +383,7 @@ void BuildStep(engine::Scene& scene, engine::SceneObject& step) {
 
 void DressScoreLabel(engine::TextMesh& text) {
     text.color = palette::Ink;
-    text.size = 0.55f;
+    text.size = 0.3f;
 }
 
 }  // namespace brimlet::art

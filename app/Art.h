@@ -67,9 +67,13 @@ inline constexpr Color Blossom = Color::Hex(0xFFB3C7);
 inline constexpr Color Cloud = Color::Hex(0xFDF9FF);
 inline constexpr Color CloudShade = Color::Hex(0xE6E2F4);
 inline constexpr Color Gold = Color::Hex(0xFFC23C);
-inline constexpr Color SunLight = Color::Hex(0xFFF1DC);
-inline constexpr Color Ambient = Color::Hex(0xA9B4D8);
+inline constexpr Color SunLight = Color::Hex(0xFFF1DC);  // at kSunIntensity
+inline constexpr Color Ambient = Color::Hex(0x8C8FA3);
 }  // namespace palette
+
+// The sun's strength: with the ambient light, a top in full sun comes out at
+// about its own colour, and a side turned away at a little over half of it.
+inline constexpr float kSunIntensity = 0.62f;
 
 // Colour arithmetic for shading vertex colours.
 Color Mix(Color a, Color b, float t);
@@ -201,5 +205,9 @@ void DressScoreLabel(engine::TextMesh& text);
 inline constexpr Vector3 kCameraDist{0.7f, 4.7f, -3.9f};
 inline constexpr Vector3 kCameraEuler{37.0f, -7.0f, -12.0f};
 inline constexpr float kCameraFieldOfView = 50.0f;  // degrees, vertical
+
+// The sun's turn at rest (Euler angles, degrees): shining down, to the right
+// and away from the viewer, from the upper left over the camera's shoulder.
+inline constexpr Vector3 kLightEuler{52.0f, 55.0f, 0.0f};
 
 }  // namespace brimlet::art
