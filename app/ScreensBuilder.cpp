@@ -166,8 +166,8 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                        true, {0, 0.5f});
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
-    constexpr float kCardW = 216, kCardH = 280;
-    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 670}, 600, 30, uiart::kInk);
+    constexpr float kCardW = 216, kCardH = 244;
+    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 714}, 600, 30, uiart::kInk);
     struct CardInfo {
         const char* name;
         const char* key;
@@ -178,35 +178,35 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                                             {"UpgradeRecovery", "0007", Icon::GaugeTopUp, &Lobby::OnClickRecovery},
                                             {"UpgradeGold", "0008", Icon::GoldGain, &Lobby::OnClickGold}};
     // The unavailable look: a paler card (the button greys it further) and dimmed words that stay readable.
-    w.sprites = {uiart::Card(216, 280, 36, uiart::kPanel), uiart::Card(216, 280, 36, Color::Hex(0xF1F2F7))};
+    w.sprites = {uiart::Card(216, 244, 36, uiart::kPanel), uiart::Card(216, 244, 36, Color::Hex(0xF1F2F7))};
     w.colors = {uiart::kInk, Color::Hex(0x505870)};
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const CardInfo& c = cards[n];
         auto buy = c.buy;
         AnimatedButton* button = ui.Button(lobbyObject, c.name, w.sprites[0], kBottom,
-                                           {(static_cast<float>(n) - 1.0f) * 228.0f, 500}, {kCardW, kCardH},
+                                           {(static_cast<float>(n) - 1.0f) * 228.0f, 570}, {kCardW, kCardH},
                                            [lobby, buy] { (lobby->*buy)(); });
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
-        ui.Words(card, "Name", c.key, Row(12, kCardH), {}, kCardW - 16, 28, uiart::kInk, engine::Text::Align::Center, true);
-        ui.Label(card, "Level", Row(-30, kCardH), {4, 0}, 80, 32, uiart::kInk, engine::Text::Align::Left, true, {0, 0.5f});
+        ui.Words(card, "Name", c.key, Row(10, kCardH), {}, kCardW - 16, 28, uiart::kInk, engine::Text::Align::Center, true);
+        ui.Label(card, "Level", Row(-32, kCardH), {4, 0}, 80, 32, uiart::kInk, engine::Text::Align::Left, true, {0, 0.5f});
         ui.Label(card, "Price", kCentre, {80, -70}, 96, 32, uiart::kInk, engine::Text::Align::Left, true);
         ui.Picture(card, "Coin", uiart::IconPicture(Icon::Coin), kCentre, {0, -70}, {44, 44});
-        ui.Picture(card, "Icon", uiart::IconPicture(c.icon), Row(78, kCardH), {}, {92, 92});
-        ui.Words(card, "LevelLabel", "0009", Row(-30, kCardH), {-4, 0}, 80, 28, uiart::kInk, engine::Text::Align::Right,
+        ui.Picture(card, "Icon", uiart::IconPicture(c.icon), Row(68, kCardH), {}, {80, 80});
+        ui.Words(card, "LevelLabel", "0009", Row(-32, kCardH), {-4, 0}, 80, 28, uiart::kInk, engine::Text::Align::Right,
                  false, {1, 0.5f});
         w.buttons[static_cast<std::size_t>(n)] = button;
         w.panels[static_cast<std::size_t>(n)] = card->GetComponent<engine::Image>();
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 306}, 600, 44, uiart::kInk,
+    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 118}, 400, 44, uiart::kInk,
                                    engine::Text::Align::Center, true);
     start->Object().AddComponent<Pulse>();
-    ui.IconButton(lobbyObject, "Ranking", Icon::Trophy, kBottom, {-130, 150}, 112, [lobby] { lobby->OnClickRanking(); });
-    ui.Words(lobbyObject, "RankingLabel", "0011", kBottom, {-130, 74}, 200, 26, uiart::kInk);
-    ui.IconButton(lobbyObject, "Link", Icon::Link, kBottom, {130, 150}, 112, [lobby] { lobby->OnClickGoogle(); });
-    ui.Words(lobbyObject, "LinkLabel", "0029", kBottom, {130, 74}, 200, 26, uiart::kInk);
+    ui.IconButton(lobbyObject, "Ranking", Icon::Trophy, kBottom, {-260, 140}, 104, [lobby] { lobby->OnClickRanking(); });
+    ui.Words(lobbyObject, "RankingLabel", "0011", kBottom, {-260, 68}, 180, 26, uiart::kInk);
+    ui.IconButton(lobbyObject, "Link", Icon::Link, kBottom, {260, 140}, 104, [lobby] { lobby->OnClickGoogle(); });
+    ui.Words(lobbyObject, "LinkLabel", "0029", kBottom, {260, 68}, 180, 26, uiart::kInk);
 
     // Options: the gear opens a column of switches under it.
     ui.IconButton(lobbyObject, "Options", Icon::Gear, {1, 1}, {-70, -70}, 100, [lobby] { lobby->OnClickOption(); });
