@@ -11,6 +11,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "scenery/BlobShadow.h"
+#include "scenery/CombineMeshes.h"
 
 namespace brimlet::art {
 
@@ -19,10 +20,10 @@ namespace {
 constexpr float kDeg = 3.14159265358979323846f / 180.0f;
 
 // Where the character looks, in degrees round the vertical from +z towards
-// +x: back over its right shoulder towards the camera, so that the player
+// +x: back over its left shoulder towards the camera, so that the player
 // sees a face in three-quarter view, lit by the sun, and not the back of a
 // ball. A round body hops as well either way.
-constexpr float kFaceYaw = 155.0f;
+constexpr float kFaceYaw = 200.0f;
 
 Matrix4 At(Vector3 position, Vector3 euler = {}, Vector3 scale = {1, 1, 1}) {
     return Matrix4::TRS(position, euler, scale);
@@ -330,6 +331,8 @@ void DressTile(engine::SceneObject& tile) {
 void BuildCharacter(engine::Scene& scene, engine::SceneObject& player) {
     engine::SceneObject* model = scene.CreateObject("Model", &player);
     AddParts(scene, *model, CharacterParts(), NewMaterial("Character"));
+    // The parts share one material: drawn as one mesh, posed with the model.
+    model->AddComponent<CombineMeshes>();
 
     engine::SceneObject* shadow = scene.CreateObject("Shadow", &player);
     shadow->GetTransform().SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
@@ -383,7 +386,7 @@ void BuildStep(engine::Scene& scene, engine::SceneObject& step) {
 
 void DressScoreLabel(engine::TextMesh& text) {
     text.color = palette::Ink;
-    text.size = 0.3f;
+    text.size = 0.24f;
 }
 
 }  // namespace brimlet::art

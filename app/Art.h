@@ -199,11 +199,12 @@ void BuildStep(engine::Scene& scene, engine::SceneObject& step);
 void DressScoreLabel(engine::TextMesh& text);
 
 // The camera: its offset from the point it follows (world units), its fixed
-// view (Euler angles, degrees) and its lens. It sits a little to the right
-// of the course, behind and above the character; the slight roll makes the
-// course run straight up the screen with the character in the lower third.
-inline constexpr Vector3 kCameraDist{0.7f, 4.7f, -3.9f};
-inline constexpr Vector3 kCameraEuler{37.0f, -7.0f, -12.0f};
+// view (Euler angles, degrees) and its lens. It sits straight behind and
+// above the character, looking down the course, which runs up the middle of
+// the screen with the character in the lower third and the floating score
+// labels over both lanes on screen.
+inline constexpr Vector3 kCameraDist{0.0f, 4.6f, -3.9f};
+inline constexpr Vector3 kCameraEuler{37.0f, 0.0f, 0.0f};
 inline constexpr float kCameraFieldOfView = 50.0f;  // degrees, vertical
 
 // The sun's turn at rest (Euler angles, degrees): shining down, to the right
