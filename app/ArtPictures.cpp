@@ -247,28 +247,33 @@ Shape Chevrons(int count, float scale, P centre) {
 
 // The arrow that points where the tile will slide: a rounded triangle.
 Shape Pointer(P tip, float w, float h) {
-    return [=](P p) {
-        return Polygon(p, {tip + P{0.0f, -0.04f}, tip + P{-w + 0.04f, -h + 0.02f}, tip + P{w - 0.04f, -h + 0.02f}}) - 0.04f;
-    };
+    const std::vector<P> corners{tip + P{0.0f, -0.04f}, tip + P{-w + 0.04f, -h + 0.02f}, tip + P{w - 0.04f, -h + 0.02f}};
+    return [corners](P p) { return Polygon(p, corners) - 0.04f; };
 }
 
 // Two arrows chasing each other round a ring of `radius`.
 Shape SwitchRing(float radius, float stroke) {
-    return [=](P p) {
+    struct Arrow {
+        float from, sweep;
+        std::vector<P> head;
+    };
+    std::vector<Arrow> arrows;
+    for (int k = 0; k < 2; ++k) {
+        Arrow a{k == 0 ? 0.62f : 0.62f + kPi, 2.25f, {}};
+        // Arrowhead at the arc's end, pointing on round the ring.
+        const float end = a.from + a.sweep;
+        const P out{std::cos(end), std::sin(end)};
+        const P along{-std::sin(end), std::cos(end)};
+        const P base = out * radius;
+        const float head = stroke * 2.3f;
+        a.head = {base + along * (head * 1.45f), base + out * head - along * (head * 0.2f),
+                  base - out * head - along * (head * 0.2f)};
+        arrows.push_back(std::move(a));
+    }
+    return [arrows, radius, stroke](P p) {
         float d = 1e9f;
-        for (int k = 0; k < 2; ++k) {
-            const float from = (k == 0 ? 0.62f : 0.62f + kPi);
-            const float sweep = 2.25f;
-            d = std::min(d, Arc(p, {0, 0}, radius, from, sweep, stroke));
-            // Arrowhead at the arc's end, pointing on round the ring.
-            const float a = from + sweep;
-            const P out{std::cos(a), std::sin(a)};
-            const P along{-std::sin(a), std::cos(a)};
-            const P base = out * radius;
-            const float head = stroke * 2.3f;
-            d = std::min(d, Polygon(p, {base + along * (head * 1.45f), base + out * head - along * (head * 0.2f),
-                                         base - out * head - along * (head * 0.2f)}) -
-                                0.02f);
+        for (const Arrow& a : arrows) {
+            d = std::min({d, Arc(p, {0, 0}, radius, a.from, a.sweep, stroke), Polygon(p, a.head) - 0.02f});
         }
         return d;
     };
@@ -284,8 +289,10 @@ void PaintShape(Picture& pic, const Shape& shape, Color fill, bool outline) {
                             .fill = fill});
 }
 
-std::shared_ptr<const engine::Sprite> MakeSign(std::string name, const std::function<void(Picture&)>& paint) {
-    Picture pic(kSignPixels);
+// A sign painted by `paint` over `base` (a clear picture when none is given).
+std::shared_ptr<const engine::Sprite> MakeSign(std::string name, const std::function<void(Picture&)>& paint,
+                                               const Picture* base = nullptr) {
+    Picture pic = base ? *base : Picture(kSignPixels);
     paint(pic);
     auto sprite = std::make_shared<engine::Sprite>();
     sprite->name = name;
@@ -334,7 +341,9 @@ const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
     static const std::vector<std::shared_ptr<const engine::Sprite>> sprites = [] {
         const auto& names = SignNames();
         std::vector<std::shared_ptr<const engine::Sprite>> s;
-        const auto ring = [](Picture& pic) { PaintShape(pic, SwitchRing(0.74f, 0.07f), palette::SwitchTile, true); };
+        // The ring round a switch tile's count or hop, painted once for all five.
+        Picture ring(kSignPixels);
+        PaintShape(ring, SwitchRing(0.74f, 0.07f), palette::SwitchTile, true);
         // 0: switch tile.
         s.push_back(MakeSign(names[0], [&](Picture& pic) {
             PaintShape(pic, SwitchRing(0.6f, 0.1f), palette::SwitchTile, true);
@@ -353,17 +362,16 @@ const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
         }
         // 6..8: switch tiles that count.
         for (int n = 1; n <= 3; ++n) {
-            s.push_back(MakeSign(names[static_cast<std::size_t>(n + 5)], [&](Picture& pic) {
-                ring(pic);
-                PaintCount(pic, n, 0.74f, {0.0f, 0.58f}, 0.19f);
-            }));
+            s.push_back(MakeSign(
+                names[static_cast<std::size_t>(n + 5)],
+                [&](Picture& pic) { PaintCount(pic, n, 0.74f, {0.0f, 0.58f}, 0.19f); }, &ring));
         }
         // 9, 10: switch tiles with long hops.
         for (int k = 2; k <= 3; ++k) {
-            s.push_back(MakeSign(names[static_cast<std::size_t>(k + 7)], [&](Picture& pic) {
-                ring(pic);
-                PaintShape(pic, Chevrons(k, k == 2 ? 0.8f : 0.68f, {0, 0}), palette::LongHop, true);
-            }));
+            s.push_back(MakeSign(
+                names[static_cast<std::size_t>(k + 7)],
+                [&](Picture& pic) { PaintShape(pic, Chevrons(k, k == 2 ? 0.8f : 0.68f, {0, 0}), palette::LongHop, true); },
+                &ring));
         }
         return s;
     }();
