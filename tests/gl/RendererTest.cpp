@@ -51,6 +51,7 @@ protected:
         ASSERT_TRUE(m_faces.regular) << error;
         m_renderer = engine::gl::Renderer::Create(m_faces, error);
         ASSERT_TRUE(m_renderer) << error;
+        gltest::KeepLoadedLibraries();
         m_target = engine::gl::OffscreenTarget::Create(kW, kH, 0, error);
         ASSERT_TRUE(m_target) << error;
         m_engine = std::make_unique<engine::Engine>();

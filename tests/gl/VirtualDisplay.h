@@ -2,7 +2,9 @@
 // and renderer tests run on machines without a screen.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +29,19 @@ inline bool XvfbInstalled() {
         rest.remove_prefix(colon + 1);
     }
     return false;
+}
+
+// Keeps every shared library loaded so far in memory until the process ends.
+// The GL driver unloads itself when the window system closes; what it keeps
+// for the process's life would then be reported by the leak checker with no
+// module to name (and so none to exempt).
+inline void KeepLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 class VirtualDisplay {
