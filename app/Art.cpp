@@ -284,13 +284,14 @@ std::shared_ptr<engine::Mesh> StepMesh() {
         const Paint puff{palette::Cloud, palette::Cloud, palette::CloudShade, 0.4f, 0.04f, 501};
         for (int i = 0; i < 8; ++i) {
             const float a = static_cast<float>(i) * 45.0f * kDeg;
-            const float r = 0.07f + 0.015f * static_cast<float>(i % 2);
-            AddIcosphere(b, At({std::cos(a) * 0.3f, 0.06f, std::sin(a) * 0.3f}, r), 0, puff, 0.1f, 502u + static_cast<uint32_t>(i));
+            const float r = 0.055f + 0.015f * static_cast<float>(i % 2);
+            AddIcosphere(b, At({std::cos(a) * 0.3f, 0.05f, std::sin(a) * 0.3f}, {}, {r, r * 0.8f, r}), 1, puff, 0.08f,
+                         502u + static_cast<uint32_t>(i));
         }
         for (int i = 0; i < 4; ++i) {
             const float a = (static_cast<float>(i) * 90.0f + 22.5f) * kDeg;
             AddIcosphere(b, At({std::cos(a) * 0.2f, 0.22f + 0.06f * static_cast<float>(i % 2), std::sin(a) * 0.2f},
-                               {0.0f, 45.0f, 0.0f}, {0.03f, 0.065f, 0.03f}),
+                               {0.0f, 45.0f, 0.0f}, {0.022f, 0.055f, 0.022f}),
                          0, Solid(palette::Gold));
         }
         return b.Build("step");
