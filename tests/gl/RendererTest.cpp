@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,8 @@ struct FillCase {
     float amount;
     bool topLeft, topRight, bottomRight, bottomLeft;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class GlRendererFill : public GlRenderer, public ::testing::WithParamInterface<FillCase> {};
 
