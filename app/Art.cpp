@@ -161,6 +161,10 @@ std::vector<Part> CharacterParts() {
 
 // ---- the scenery ----
 
+// The parts of a block lie within its first eight units along z: the ring
+// moves a block forward once the character is a block length past its
+// start, and whatever lies in its last stretch would still be in view at
+// the bottom of the screen, and vanish.
 std::vector<Part> BlockParts(int kind) {
     static const std::vector<std::vector<Part>> blocks = [] {
         std::vector<std::vector<Part>> all(kBlockKinds);
@@ -185,14 +189,14 @@ std::vector<Part> BlockParts(int kind) {
             parts.push_back({"IslandWest", {-4.4f, -0.8f, 3.6f}, b.Build("islands_west")});
             AddIsland(b, Matrix4::Identity(), 1.0f, 102, false);
             AddRock(b, At({0.2f, 0.0f, 0.1f}, 0.5f), 8);
-            parts.push_back({"IslandEast", {2.5f, -1.5f, 7.2f}, b.Build("islands_east")});
+            parts.push_back({"IslandEast", {2.5f, -1.5f, 6.8f}, b.Build("islands_east")});
             AddIsland(b, Matrix4::Identity(), 1.4f, 103, true);
             AddRock(b, At({0.5f, 0.0f, 0.4f}, 0.6f), 9);
-            parts.push_back({"IslandLow", {-2.4f, -3.6f, 8.6f}, b.Build("islands_low")});
+            parts.push_back({"IslandLow", {-2.4f, -3.6f, 6.4f}, b.Build("islands_low")});
             AddCloud(b, At({0, 0, 0}, 1.3f), 104);
             parts.push_back({"CloudNear", {2.8f, -2.6f, 1.6f}, b.Build("islands_cloud_near")});
             AddCloud(b, At({0, 0, 0}, 1.7f), 105);
-            parts.push_back({"CloudFar", {-7.0f, 0.4f, 8.0f}, b.Build("islands_cloud_far")});
+            parts.push_back({"CloudFar", {-7.0f, 0.4f, 6.6f}, b.Build("islands_cloud_far")});
         }
         // Grove: two islands of trees.
         {
@@ -207,7 +211,7 @@ std::vector<Part> BlockParts(int kind) {
             parts.push_back({"GroveEast", {2.8f, -1.1f, 2.2f}, b.Build("grove_east")});
             AddIsland(b, Matrix4::Identity(), 0.8f, 205, false);
             grove(b, {{0.0f, 0, 0.0f}}, 206);
-            parts.push_back({"GroveLow", {-2.2f, -2.8f, 9.0f}, b.Build("grove_low")});
+            parts.push_back({"GroveLow", {-2.2f, -2.8f, 7.0f}, b.Build("grove_low")});
             AddCloud(b, At({0, 0, 0}, 1.5f), 207);
             parts.push_back({"Cloud", {-3.4f, -4.2f, 1.5f}, b.Build("grove_cloud")});
         }
@@ -231,9 +235,9 @@ std::vector<Part> BlockParts(int kind) {
             AddTree(b, At({0.1f, 0.0f, -0.1f}, 0.7f), 302);
             parts.push_back({"StackWest", {-3.0f, 0.0f, 3.2f}, b.Build("rocks_stack_west")});
             stack(3.2f, 1.4f, 311);
-            parts.push_back({"StackEast", {2.6f, -1.3f, 7.4f}, b.Build("rocks_stack_east")});
+            parts.push_back({"StackEast", {2.6f, -1.3f, 6.8f}, b.Build("rocks_stack_east")});
             AddRock(b, At({0, 0, 0}, 0.8f), 321);
-            AddRock(b, At({3.4f, -2.2f, 1.6f}, 0.5f), 322);
+            AddRock(b, At({3.4f, -2.2f, 0.6f}, 0.5f), 322);
             AddRock(b, At({8.6f, -2.0f, -4.8f}, 0.65f), 323);
             parts.push_back({"Floaters", {-5.4f, 0.3f, 7.0f}, b.Build("rocks_floaters")});
             AddIsland(b, Matrix4::Identity(), 1.4f, 331, true);
@@ -241,7 +245,7 @@ std::vector<Part> BlockParts(int kind) {
             const Paint water{Mix(palette::Water, palette::Highlight, 0.35f), palette::Water, palette::Water, 0.7f, 0.05f, 332};
             AddBevelBox(b, At({1.3f, -0.95f, 0.1f}), {0.06f, 0.95f, 0.45f}, 0.04f, water);
             AddCloud(b, At({1.35f, -2.0f, 0.1f}, {0, 90.0f, 0}, {0.55f, 0.5f, 0.55f}), 333);
-            parts.push_back({"Falls", {-5.2f, -1.2f, 8.6f}, b.Build("rocks_falls")});
+            parts.push_back({"Falls", {-5.2f, -1.2f, 6.4f}, b.Build("rocks_falls")});
             AddCloud(b, At({0, 0, 0}, 1.2f), 334);
             parts.push_back({"Cloud", {3.0f, -2.4f, 4.4f}, b.Build("rocks_cloud")});
         }

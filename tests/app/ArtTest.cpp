@@ -482,8 +482,11 @@ TEST_F(ArtScene, SceneryStaysClearOfTheCourseAndWithinItsBlock) {
                 ASSERT_FALSE(std::abs(q.x) < 1.4f && q.y > -1.4f)
                     << block->Name() << " part " << f->Object().Name() << " reaches the course at " << q.x << ","
                     << q.y << "," << q.z;
+                // A block is moved on when the character is a block length past its
+                // start: its last stretch is then under the bottom of the screen.
                 ASSERT_GE(q.z, -1.0f) << block->Name() << " part " << f->Object().Name();
-                ASSERT_LE(q.z, GameDef::BLOCK_SIZE + 1.0f) << block->Name() << " part " << f->Object().Name();
+                ASSERT_LE(q.z, GameDef::BLOCK_SIZE - 2.0f)
+                    << block->Name() << " part " << f->Object().Name() << " would vanish in view";
             }
         }
     }
