@@ -101,11 +101,7 @@ public:
     // One triangle, counter-clockwise seen from the side its normal points to.
     void Triangle(const Matrix4& at, Vector3 a, Vector3 b, Vector3 c, Color color, Vector2 ua = {}, Vector2 ub = {},
                   Vector2 uc = {});
-    // A planar quad a-b-c-d, counter-clockwise seen from outside.
-    void Quad(const Matrix4& at, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color color);
-    void Append(const engine::Mesh& mesh, const Matrix4& at);
-
-    const engine::Mesh& Peek() const { return m_mesh; }
+    // The mesh made so far; the builder starts empty again.
     std::shared_ptr<engine::Mesh> Build(std::string name);
 
 private:

@@ -90,20 +90,6 @@ void MeshBuilder::Triangle(const Matrix4& at, Vector3 a, Vector3 b, Vector3 c, C
     m_mesh.indices.insert(m_mesh.indices.end(), {first, first + 1, first + 2});
 }
 
-void MeshBuilder::Quad(const Matrix4& at, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color color) {
-    Triangle(at, a, b, c, color);
-    Triangle(at, a, c, d, color);
-}
-
-void MeshBuilder::Append(const engine::Mesh& mesh, const Matrix4& at) {
-    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        const uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
-        const auto uv = [&](uint32_t k) { return k < mesh.uvs.size() ? mesh.uvs[k] : Vector2{}; };
-        const auto col = [&](uint32_t k) { return k < mesh.colors.size() ? mesh.colors[k] : Color{}; };
-        Triangle(at, mesh.positions[ia], mesh.positions[ib], mesh.positions[ic], col(ia), uv(ia), uv(ib), uv(ic));
-    }
-}
-
 std::shared_ptr<engine::Mesh> MeshBuilder::Build(std::string name) {
     auto mesh = std::make_shared<engine::Mesh>(std::move(m_mesh));
     mesh->name = std::move(name);

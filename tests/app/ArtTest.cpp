@@ -187,6 +187,25 @@ INSTANTIATE_TEST_SUITE_P(
                   kPi, 0.02f}),
     [](const ::testing::TestParamInfo<ShapeCase>& shape) { return std::string(shape.param.name); });
 
+TEST(ArtKit, SceneryPiecesAreClosedAndFaceOutwardsForEverySeed) {
+    const std::vector<std::pair<const char*, std::function<void(art::MeshBuilder&, uint32_t)>>> pieces{
+        {"rock", [](art::MeshBuilder& b, uint32_t seed) { art::AddRock(b, {}, seed); }},
+        {"tree", [](art::MeshBuilder& b, uint32_t seed) { art::AddTree(b, {}, seed); }},
+        {"cloud", [](art::MeshBuilder& b, uint32_t seed) { art::AddCloud(b, {}, seed); }},
+        {"island", [](art::MeshBuilder& b, uint32_t seed) { art::AddIsland(b, {}, 1.5f, seed, false); }},
+    };
+    for (const auto& [name, add] : pieces) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            art::MeshBuilder b;
+            add(b, seed);
+            const auto mesh = b.Build(name);
+            EXPECT_EQ(MeshProblems(*mesh), std::vector<std::string>{}) << name << " seed " << seed;
+            EXPECT_EQ(OpenEdges(*mesh), 0) << name << " seed " << seed;
+            EXPECT_GT(SignedVolume(*mesh), 0.0f) << name << " seed " << seed;
+        }
+    }
+}
+
 TEST(ArtKit, JitterIsTheSameForTheSameSeedAndStaysInRange) {
     art::Jitter a(42), b(42), c(43);
     bool differs = false;
