@@ -177,8 +177,8 @@ std::vector<Part> BlockParts(int kind) {
         const Paint bush{palette::LeafLight, palette::Leaf, palette::GrassDark, 0.5f, 0.06f, 21};
         MeshBuilder b;
 
-        // Islands: a wide island with a pond, a small one near the course on
-        // the camera's side, a low one far below, and clouds.
+        // Islands: a wide island with a pond on the left, a small rocky one
+        // on the right, a low one far below, and clouds.
         {
             auto& parts = all[0];
             AddIsland(b, Matrix4::Identity(), 2.0f, 101, true);
@@ -241,7 +241,7 @@ std::vector<Part> BlockParts(int kind) {
             AddRock(b, At({8.6f, -2.0f, -4.8f}, 0.65f), 323);
             parts.push_back({"Floaters", {-5.4f, 0.3f, 7.0f}, b.Build("rocks_floaters")});
             AddIsland(b, Matrix4::Identity(), 1.4f, 331, true);
-            // The falls: a sheet of water down the island's side towards the camera.
+            // The falls: a sheet of water down the island's side facing the course.
             const Paint water{Mix(palette::Water, palette::Highlight, 0.35f), palette::Water, palette::Water, 0.7f, 0.05f, 332};
             AddBevelBox(b, At({1.3f, -0.95f, 0.1f}), {0.06f, 0.95f, 0.45f}, 0.04f, water);
             AddCloud(b, At({1.35f, -2.0f, 0.1f}, {0, 90.0f, 0}, {0.55f, 0.5f, 0.55f}), 333);
