@@ -211,6 +211,7 @@ void GlyphAtlas::Clear() {
     m_glyphs.clear();
     m_shelfX = m_shelfY = m_shelfHeight = 0;
     ++m_version;
+    ++m_epoch;
 }
 
 bool GlyphAtlas::Grow() {
@@ -226,6 +227,7 @@ bool GlyphAtlas::Grow() {
     }
     m_height = newHeight;
     ++m_version;
+    ++m_epoch;
     return true;
 }
 

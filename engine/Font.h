@@ -126,6 +126,9 @@ public:
     int Height() const { return m_height; }
     const std::vector<uint8_t>& Pixels() const { return m_pixels; }
     uint64_t Version() const { return m_version; }
+    // Changes when glyphs already found move (the atlas grew or was cleared):
+    // coordinates taken before are stale then.
+    uint32_t Epoch() const { return m_epoch; }
     std::size_t GlyphCount() const { return m_glyphs.size(); }
     // Drops every glyph (the picture is cleared too).
     void Clear();
@@ -137,6 +140,7 @@ private:
     int m_width, m_height;
     std::vector<uint8_t> m_pixels;
     uint64_t m_version = 1;
+    uint32_t m_epoch = 0;
     // Shelf packing: rows of glyphs, each row as tall as its tallest glyph.
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0;
     std::unordered_map<uint64_t, Glyph> m_glyphs;

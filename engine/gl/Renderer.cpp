@@ -335,7 +335,7 @@ struct Renderer::Impl {
     std::vector<uint8_t> pixelScratch;
 
     // The frame's camera and light.
-    const Camera defaultCamera;  // its sky, when nothing looks into the scene
+    const Camera defaultCamera{};  // its sky, when nothing looks into the scene
     const Camera* camera = nullptr;
     Matrix4 cameraWorld;
     const Light* light = nullptr;
@@ -1043,10 +1043,9 @@ void Renderer::Impl::Render(const Scene& scene, Vector2 framebuffer) {
 
     // Glyphs new this frame may grow the atlas, which moves the v coordinates
     // of those already laid out: lay out again when it did.
-    const int atlasHeightBefore = atlas.Height();
-    const uint64_t atlasVersionBefore = atlas.Version();
+    const uint32_t atlasEpoch = atlas.Epoch();
     BuildQuads(scene, framebuffer);
-    if (atlas.Height() != atlasHeightBefore || (atlas.GlyphCount() == 0 && atlas.Version() != atlasVersionBefore)) {
+    if (atlas.Epoch() != atlasEpoch) {
         stats.glyphs = 0;
         BuildQuads(scene, framebuffer);
     }

@@ -127,6 +127,7 @@ TEST_F(EngineFont, AtlasRastersEachGlyphOnceWithADistanceField) {
     const uint64_t version = atlas.Version();
     EXPECT_EQ(atlas.Find(Regular(), a), g);
     EXPECT_EQ(atlas.Version(), version);
+    EXPECT_EQ(atlas.Epoch(), 0u);  // room enough: nothing moved
     EXPECT_EQ(atlas.GlyphCount(), 1u);
     // The same glyph index of another face is another glyph.
     EXPECT_NE(atlas.Find(Bold(), a), g);
@@ -182,7 +183,16 @@ TEST_F(EngineFont, AtlasGrowsWithoutMovingGlyphs) {
     }
     ASSERT_GT(atlas.Height(), 64);
     EXPECT_EQ(atlas.Width(), 128);
+    EXPECT_GT(atlas.Epoch(), 0u);
     EXPECT_EQ(middleRow(), before);
+
+    // Cleared, it starts again: the same glyph is rasterised anew.
+    const uint32_t epoch = atlas.Epoch();
+    atlas.Clear();
+    EXPECT_EQ(atlas.GlyphCount(), 0u);
+    EXPECT_NE(atlas.Epoch(), epoch);
+    ASSERT_NE(atlas.Find(Regular(), Regular().GlyphIndex(0xD55C)), nullptr);
+    EXPECT_EQ(atlas.GlyphCount(), 1u);
 }
 
 struct BadFont {

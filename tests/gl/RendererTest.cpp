@@ -407,6 +407,32 @@ TEST_F(GlRenderer, TextDrawsInsideItsRectangleInBothLanguages) {
     EXPECT_GT(DarkPixels(230, 280, 330, 340), 50);
 }
 
+TEST_F(GlRenderer, TextStaysRightWhenTheAtlasGrowsDuringAFrame) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    auto* first = AddWidget<engine::Text>(canvas, {60, 1000}, {600, 120});  // rows 580..640 from the bottom
+    first->fontSize = 80;
+    first->color = {0.1f, 0.1f, 0.2f, 1};
+    first->SetText("\xEA\xB0\x80 Ag");  // 가 Ag
+    // Then far more syllables than the first atlas holds, laid out after it.
+    std::string many;
+    for (uint32_t cp = 0xAC00; cp < 0xAC00 + 300; ++cp) {
+        many += static_cast<char>(0xE0 | (cp >> 12));
+        many += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        many += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    auto* crowd = AddWidget<engine::Text>(canvas, {0, 0}, {720, 200});
+    crowd->fontSize = 8;
+    crowd->color = {0.1f, 0.1f, 0.2f, 1};
+    crowd->SetText(many);
+    Draw();  // the atlas grows while this frame is laid out
+    const int firstFrame = DarkPixels(0, 0, kW, kH / 2);
+    ASSERT_GT(firstFrame, 300);
+    const std::vector<uint8_t> before = m_pixels;
+    Draw();  // every glyph is in the atlas now
+    EXPECT_EQ(DarkPixels(0, 0, kW, kH / 2), firstFrame);
+    EXPECT_TRUE(m_pixels == before) << "the two frames differ";
+}
+
 TEST_F(GlRenderer, TextInTheSceneFacesTheCamera) {
     engine::Camera* camera = AddCamera();
     camera->Object().GetTransform().SetLocalEulerAngles({0, 30, 0});
