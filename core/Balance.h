@@ -43,6 +43,10 @@ public:
     int32_t GetTotal(int32_t level) const { return m_totalList[static_cast<std::size_t>(level)].cost; }
     int32_t GetRecovery(int32_t level) const { return m_recoveryList[static_cast<std::size_t>(level)].cost; }
     int32_t GetGold(int32_t level) const { return m_goldList[static_cast<std::size_t>(level)].cost; }
+    // Whether a table has a row for `level` (checked content always has 0 to 100).
+    bool HasTotal(int32_t level) const { return Has(level, m_totalList); }
+    bool HasRecovery(int32_t level) const { return Has(level, m_recoveryList); }
+    bool HasGold(int32_t level) const { return Has(level, m_goldList); }
     bool CheckTotal(int32_t gold, int32_t level) const { return Check(gold, level, m_totalList); }
     bool CheckRecovery(int32_t gold, int32_t level) const { return Check(gold, level, m_recoveryList); }
     bool CheckGold(int32_t gold, int32_t level) const { return Check(gold, level, m_goldList); }
@@ -77,6 +81,9 @@ private:
     std::optional<std::vector<UPGRADE>> LoadUpgradeList(std::string_view fileName, bool gold) const;
     float CalculataDecrease() const;
     static bool Check(int32_t gold, int32_t level, const std::vector<UPGRADE>& list);
+    static bool Has(int32_t level, const std::vector<UPGRADE>& list) {
+        return level >= 0 && static_cast<std::size_t>(level) < list.size();
+    }
 
     const Settings* m_settings = nullptr;
     std::vector<UPGRADE> m_totalList;

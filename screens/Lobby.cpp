@@ -23,14 +23,15 @@ namespace {
 struct Upgrade {
     int32_t (User::*level)() const;
     int32_t (Balance::*price)(int32_t) const;
+    bool (Balance::*has)(int32_t) const;
     bool (User::*check)(const Balance&) const;
     void (User::*buy)(const Balance&);
 };
 
 constexpr std::array<Upgrade, Lobby::kPanels> kUpgrades{{
-    {&User::TotalLevel, &Balance::GetTotal, &User::CheckTotal, &User::UpgradeTotal},
-    {&User::RecoveryLevel, &Balance::GetRecovery, &User::CheckRecovery, &User::UpgradeRecovery},
-    {&User::GoldLevel, &Balance::GetGold, &User::CheckGold, &User::UpgradeGold},
+    {&User::TotalLevel, &Balance::GetTotal, &Balance::HasTotal, &User::CheckTotal, &User::UpgradeTotal},
+    {&User::RecoveryLevel, &Balance::GetRecovery, &Balance::HasRecovery, &User::CheckRecovery, &User::UpgradeRecovery},
+    {&User::GoldLevel, &Balance::GetGold, &Balance::HasGold, &User::CheckGold, &User::UpgradeGold},
 }};
 
 }  // namespace
@@ -94,7 +95,8 @@ void Lobby::UpdateInfo(int n) {
     if (texts.size() < 3) return;
     const int32_t level = (m_user->*u.level)();
     texts[1]->SetNumber(level);
-    if (level < User::kMaxLevel) {
+    // A table cut short (only test content is) shows its end as the top.
+    if (level < User::kMaxLevel && (m_balance->*u.has)(level + 1)) {
         texts[2]->SetNumber((m_balance->*u.price)(level + 1));
     } else {
         texts[2]->SetText("MAX");
