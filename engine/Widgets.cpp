@@ -11,13 +11,21 @@ namespace engine {
 
 const TextMetrics* Text::s_metrics = nullptr;
 
-Rect Widget::WorldRect() const {
+namespace {
+const Widget* ParentWidget(const SceneObject& object) {
+    for (const SceneObject* o = object.Parent(); o; o = o->Parent()) {
+        if (const auto* w = o->GetComponent<Widget>()) return w;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Rect Widget::LayoutRect() const {
     if (const auto* canvas = dynamic_cast<const Canvas*>(this)) {
         return Rect{{0, 0}, canvas->SizeFor(GetEngine().ScreenSize())};
     }
-    const Widget* parent = nullptr;
-    for (const SceneObject* o = Object().Parent(); o && !parent; o = o->Parent()) parent = o->GetComponent<Widget>();
-    const Rect parentRect = parent ? parent->WorldRect() : Rect{{0, 0}, {720, 1280}};
+    const Widget* parent = ParentWidget(Object());
+    const Rect parentRect = parent ? parent->LayoutRect() : Rect{{0, 0}, {720, 1280}};
     const Vector2 psize = parentRect.Size();
     const Vector2 aMin = parentRect.min + anchorMin * psize;
     const Vector2 aMax = parentRect.min + anchorMax * psize;
@@ -25,6 +33,32 @@ Rect Widget::WorldRect() const {
     const Vector2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
     const Vector2 rmin = pivotPos - size * pivot;
     return Rect{rmin, rmin + size};
+}
+
+Rect Widget::WorldRect() const {
+    Rect r = LayoutRect();
+    // Each widget's own placement (what animations move and scale) carries its
+    // subtree along: scaled about the widget's pivot, then moved.
+    for (const Widget* w = this; w; w = ParentWidget(w->Object())) {
+        const Transform& t = w->Object().GetTransform();
+        const Vector3 s = t.LocalScale();
+        const Vector3 p = t.LocalPosition();
+        if (s.x == 1.0f && s.y == 1.0f && p.x == 0.0f && p.y == 0.0f) continue;
+        const Rect layout = w == this ? r : w->LayoutRect();
+        const Vector2 pivotPoint = layout.min + layout.Size() * w->pivot;
+        const Vector2 scale{s.x, s.y};
+        const Vector2 move{p.x, p.y};
+        const Vector2 a = pivotPoint + (r.min - pivotPoint) * scale + move;
+        const Vector2 b = pivotPoint + (r.max - pivotPoint) * scale + move;
+        r = Rect{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    }
+    return r;
+}
+
+float Widget::WorldScale() const {
+    float scale = 1.0f;
+    for (const Widget* w = this; w; w = ParentWidget(w->Object())) scale *= w->Object().GetTransform().LocalScale().y;
+    return scale;
 }
 
 float Canvas::ScaleFor(Vector2 screenPixels) const {

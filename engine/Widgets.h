@@ -56,8 +56,14 @@ public:
     Vector2 sizeDelta{100.0f, 100.0f};
     bool raycastTarget = false;  // takes presses and counts as "over the interface"
 
-    // Rectangle in canvas units, through the parent widgets.
+    // Rectangle in canvas units, through the parent widgets, before any
+    // widget's own placement (its object's local position and scale).
+    Rect LayoutRect() const;
+    // Where the widget is drawn and takes presses: the layout rectangle moved
+    // and scaled by its own and its ancestors' placements (animations use these).
     Rect WorldRect() const;
+    // The product of the vertical scales of the widget and its ancestors, for text size.
+    float WorldScale() const;
     // Sets anchors to the parent's full rectangle.
     void Stretch() {
         anchorMin = {0, 0};

@@ -78,6 +78,35 @@ TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
     ExpectRect(label->WorldRect(), {110, 210}, {390, 590});
 }
 
+TEST(EngineWidgets, PlacementMovesAndScalesAWidgetWithItsSubtreeAboutItsPivot) {
+    engine::Engine eng;
+    SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    SceneObject* panel = eng.GetScene().CreateObject("Panel", canvas);
+    auto* p = panel->AddComponent<engine::Image>();
+    p->anchorMin = p->anchorMax = {0, 0};
+    p->pivot = {0, 0};
+    p->anchoredPosition = {100, 200};
+    p->sizeDelta = {300, 400};
+    auto* child = eng.GetScene().CreateObject("Child", panel)->AddComponent<engine::Image>();
+    child->anchorMin = child->anchorMax = {0.5f, 0.5f};
+    child->sizeDelta = {100, 100};  // centred: 200..300 x 350..450
+    // Scaled by two about the panel's pivot (its bottom left), then moved up by 10.
+    panel->GetTransform().SetLocalScale({2, 2, 1});
+    panel->GetTransform().SetLocalPosition({0, 10, 0});
+    ExpectRect(p->WorldRect(), {100, 210}, {700, 1010});
+    ExpectRect(child->WorldRect(), {300, 510}, {500, 710});
+    EXPECT_FLOAT_EQ(child->WorldScale(), 2.0f);
+    // The layout itself is unchanged.
+    ExpectRect(child->LayoutRect(), {200, 350}, {300, 450});
+    // A child's own scale works about its own pivot, inside the parent's.
+    child->Object().GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+    ExpectRect(child->WorldRect(), {350, 560}, {450, 660});
+    // Presses follow what is drawn.
+    EXPECT_EQ(engine::ui::HitTest(*canvas->GetComponent<engine::Canvas>(), {400, 600}), child);
+    EXPECT_EQ(engine::ui::HitTest(*canvas->GetComponent<engine::Canvas>(), {250, 400}), p);
+}
+
 struct CanvasCase {
     const char* name;
     Vector2 screen;
