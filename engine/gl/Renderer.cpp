@@ -948,7 +948,16 @@ void Renderer::Impl::DrawItems(const std::vector<DrawItem>& items, Vector2 frame
             glBindTexture(GL_TEXTURE_2D, item.texture);
             boundTexture = item.texture;
         }
-        glBindSampler(0, item.mesh == &quad ? clampSampler : repeatSampler);
+        const bool sprite = item.mesh == &quad;
+        glBindSampler(0, sprite ? clampSampler : repeatSampler);
+        // Pictures usually lie on a surface (signs, shadows): pulled a hair
+        // towards the camera they win the depth test against it.
+        if (sprite) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -2.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
         if (item.mesh != boundMesh) {
             glBindVertexArray(item.mesh->vao);
             boundMesh = item.mesh;
@@ -971,6 +980,7 @@ void Renderer::Impl::DrawItems(const std::vector<DrawItem>& items, Vector2 frame
         }
         ++stats.meshes;
     }
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glBindSampler(0, 0);
 }
 

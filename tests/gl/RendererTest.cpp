@@ -294,6 +294,33 @@ TEST_F(GlRenderer, SpritesShowTheirPictureUprightInTheirPlane) {
     EXPECT_FALSE(Near(At(kW / 2, kH / 2), {0, 0, 255}, 60));
 }
 
+TEST_F(GlRenderer, APictureLyingOnASurfaceShowsOverIt) {
+    AddCamera()->Object().GetTransform().SetLocalEulerAngles({40, 0, 0});  // looking down
+    // A floor at y = -3 and a shadow on it, flush with its top or, rounded
+    // the wrong way, a hair inside it.
+    SceneObject* floor = &AddSquare({0, -3, 4}, 3.0f, Color{0, 0, 1})->Object();
+    floor->GetTransform().SetLocalEulerAngles({90, 0, 0});
+    SceneObject* shadow = Scene().CreateObject("Shadow");
+    shadow->GetTransform().SetLocalPosition({0, -3.0001f, 4});
+    shadow->GetTransform().SetLocalEulerAngles({90, 0, 0});
+    auto* sprite = shadow->AddComponent<engine::SpriteRenderer>();
+    sprite->sprite = std::make_shared<engine::Sprite>();
+    sprite->color = {1, 0, 0, 0.5f};
+    sprite->size = {2, 2};
+    Draw();
+    // Wherever the shadow covers the floor, it is half over the blue.
+    int covered = 0, fought = 0;
+    for (int y = 0; y < kH; y += 2) {
+        for (int x = 0; x < kW; x += 2) {
+            const Rgb p = At(x, y);
+            if (Near(p, {128, 0, 128}, 6)) ++covered;
+            if (Near(p, {0, 0, 255}, 6) && std::abs(x - kW / 2) < 20 && std::abs(y - kH / 2) < 20) ++fought;
+        }
+    }
+    EXPECT_GT(covered, 500);
+    EXPECT_EQ(fought, 0);
+}
+
 TEST_F(GlRenderer, ImagesSitWhereTheCanvasPutsThem) {
     SceneObject* canvas = &AddCanvas()->Object();
     // 360 x 640 pixels: half a pixel per canvas unit.
