@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "engine/DurableFile.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 namespace engine {
 
@@ -73,8 +76,13 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, std
     if (entries.size() > kKeep) entries.resize(kKeep);
     bool saved = true;
     if (!m_file.empty()) {
-        saved = WriteFileDurably(m_file, Serialise(m_boards));
+        const std::string text = Serialise(m_boards);
+        saved = WriteFileDurably(m_file, text);
         if (!saved) std::cerr << "brimlet: cannot save the leaderboard to " << m_file.string() << "\n";
+#ifdef __EMSCRIPTEN__
+        // Kept in the browser's storage as well; the page reports a refusal once.
+        if (saved) saved = web::KeepInBrowser(m_file, text);
+#endif
     }
     if (done) done(saved);
 }

@@ -1,6 +1,9 @@
 #include "engine/KeyValueStore.h"
 
 #include "engine/DurableFile.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#endif
 
 #include <array>
 #include <cerrno>
@@ -167,6 +170,14 @@ void KeyValueStore::Load() {
 void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
     m_damagedCopy = MoveAside(m_file);
+#ifdef __EMSCRIPTEN__
+    // The browser keeps the damaged copy too, so a reload does not lose it.
+    if (!m_damagedCopy.empty()) {
+        std::ifstream copy(m_damagedCopy, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+        web::KeepInBrowser(m_damagedCopy, bytes);
+    }
+#endif
     std::cerr << "brimlet: the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
         std::cerr << " It was kept as " << m_damagedCopy.string() << ";";
@@ -193,6 +204,10 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
     }
     if (m_file.empty()) return;
     m_writeFailed = !Write();
+#ifdef __EMSCRIPTEN__
+    // The page has said why the browser keeps nothing, once for every store.
+    m_reportedWriteFailure = true;
+#endif
     if (m_writeFailed && !m_reportedWriteFailure) {
         m_reportedWriteFailure = true;
         std::cerr << "brimlet: cannot save to " << m_file.string() << " (" << std::strerror(errno)
@@ -203,7 +218,13 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
 bool KeyValueStore::Write() {
     // If the file was damaged and could not be moved aside, leave it alone.
     if (!m_loadProblem.empty() && m_damagedCopy.empty()) return false;
+#ifdef __EMSCRIPTEN__
+    // The virtual file system goes with the page; the browser's storage stays.
+    const std::string text = Serialise(m_values);
+    return WriteFileDurably(m_file, text) && web::KeepInBrowser(m_file, text);
+#else
     return WriteFileDurably(m_file, Serialise(m_values));
+#endif
 }
 
 std::optional<fs::path> KeyValueStore::DefaultFolder() {

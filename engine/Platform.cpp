@@ -1,12 +1,18 @@
 #include "engine/Platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/web/Browser.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <vector>
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -16,6 +22,10 @@ std::function<bool(const std::string&)>& Opener() {
     return opener;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser an address opens in a new tab.
+bool SpawnOpener(const std::string& address) { return web::OpenInNewTab(address); }
+#else
 bool SpawnOpener(const std::string& address) {
     // argv, not a command line: the address is one argument and never reaches a shell.
     std::string program = "xdg-open";
@@ -27,9 +37,14 @@ bool SpawnOpener(const std::string& address) {
     waitpid(pid, &status, WNOHANG);
     return true;
 }
+#endif
 }  // namespace
 
 std::string SystemLanguageFromEnvironment() {
+#ifdef __EMSCRIPTEN__
+    // The browser's language is the device's.
+    return web::BrowserLanguage();
+#endif
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* v = std::getenv(name); v && v[0] != '\0') return v;
     }

@@ -25,7 +25,9 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_VISIBLE, config.visible ? GLFW_TRUE : GLFW_FALSE);
+#ifndef __EMSCRIPTEN__  // the page sizes the canvas at the device pixel ratio itself
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+#endif
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_SAMPLES, std::max(0, config.samples));
     GLFWwindow* handle = glfwCreateWindow(std::max(1, config.width), std::max(1, config.height), config.title.c_str(),

@@ -1,0 +1,76 @@
+#include "engine/web/Browser.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace engine::web {
+
+namespace {
+
+EM_JS(int, PageHiddenJs, (), { return document.hidden ? 1 : 0; });
+
+EM_JS(void, FitCanvasJs, (), { brimletPage.fitCanvas(); });
+
+EM_JS(int, KeepFileJs, (const char* path, const char* text, int size), {
+    return brimletPage.keepFile(UTF8ToString(path), UTF8ToString(text, size)) ? 1 : 0;
+});
+
+// The returned strings are malloc'ed copies for the C++ side to free.
+EM_JS(char*, BrowserLanguageJs, (), {
+    var language = (typeof navigator !== 'undefined' && navigator.language) || "";
+    var size = lengthBytesUTF8(language) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(language, copy, size);
+    return copy;
+});
+
+EM_JS(char*, AudioStateJs, (), {
+    var state = brimletPage.audioState();
+    var size = lengthBytesUTF8(state) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(state, copy, size);
+    return copy;
+});
+
+// The press that asked for it arrived a frame ago, well within the time in
+// which browsers let a page open a tab after a gesture. With "noopener" the
+// browser gives back no window to check, so there is nothing more to report.
+EM_JS(void, OpenInNewTabJs, (const char* address), {
+    window.open(UTF8ToString(address), "_blank", "noopener,noreferrer");
+});
+
+EM_JS(void, ShowFarewellJs, (), { brimletPage.showFarewell(); });
+
+std::string TakeString(char* copy) {
+    std::string s = copy ? copy : "";
+    std::free(copy);
+    return s;
+}
+
+}  // namespace
+
+bool PageHidden() { return PageHiddenJs() != 0; }
+
+void FitCanvas() { FitCanvasJs(); }
+
+bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents) {
+    const std::string path = file.string();
+    if (KeepFileJs(path.c_str(), contents.data(), static_cast<int>(contents.size())) != 0) return true;
+    errno = ENOSPC;
+    return false;
+}
+
+std::string BrowserLanguage() { return TakeString(BrowserLanguageJs()); }
+
+bool OpenInNewTab(const std::string& address) {
+    OpenInNewTabJs(address.c_str());
+    return true;
+}
+
+void ShowFarewell() { ShowFarewellJs(); }
+
+std::string AudioState() { return TakeString(AudioStateJs()); }
+
+}  // namespace engine::web

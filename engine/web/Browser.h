@@ -1,0 +1,43 @@
+// The browser around the game (the web build only): the page's visibility,
+// the canvas size, the browser's storage, its language, new tabs, and the
+// page shown after the game has quit. The page's own script
+// (engine/web/page.js) does the event handling that must happen in
+// JavaScript; these calls are the C++ side of it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine::web {
+
+// Whether the tab is hidden (another tab in front, the browser minimised,
+// the phone locked).
+bool PageHidden();
+
+// Sizes the canvas: portrait, filling the viewport's height, at most as wide
+// as the reference screen's aspect allows, its drawing buffer at the device
+// pixel ratio. Cheap when nothing changed; the frame loop calls it every frame.
+void FitCanvas();
+
+// Keeps `contents` of `file` (a file under /brimlet in the virtual file
+// system) in the browser's localStorage, from where the page puts it back
+// before the game starts next time. Returns false, with errno set, when the
+// browser refuses or its storage is full; the page reports that once on the
+// console and the game goes on.
+bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents);
+
+// The browser's language (navigator.language), e.g. "ko-KR"; "" if none.
+std::string BrowserLanguage();
+
+// Opens `address` in a new tab, without giving that tab a way back to the game.
+bool OpenInNewTab(const std::string& address);
+
+// The page after quitting: the canvas gives way to a plain farewell, sound stops.
+void ShowFarewell();
+
+// The state of the browser's sound ("suspended" until the first press,
+// "running", "none" before the game opens its sound), for the page's tests.
+std::string AudioState();
+
+}  // namespace engine::web

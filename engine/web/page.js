@@ -1,0 +1,279 @@
+// The page side of the browser build, run before the game starts (Emscripten
+// puts it in front of the generated JavaScript, in the same scope as the
+// runtime, so FS, ENV and the run dependencies are at hand).
+//
+// It does what the page must do and the C++ side cannot:
+// - brings back the files the game keeps in localStorage (the profile store
+//   and the local leaderboard) into the virtual file system, before main;
+// - fetches the game's sounds (small Ogg Vorbis files) and decodes them with
+//   the browser into the 16-bit WAV files the game reads, also before main;
+// - turns each touch into exactly one mouse press for GLFW, and drops the
+//   mouse events a browser makes up after a touch, so a tap is one press;
+// - keeps the page still: no scrolling, zoom, selection or context menu;
+// - starts sound on the first press (browsers hold audio until a gesture)
+//   and silences it while the tab is hidden;
+// - sizes the canvas: portrait, at the device pixel ratio, letterboxed.
+
+var brimletPage = (function () {
+  'use strict';
+  var page = {};
+  var kFilePrefix = 'brimlet-file:';  // localStorage key = prefix + path in the file system
+  var kStoredFolder = '/brimlet';
+  var kPortrait = 9 / 16;  // the widest the canvas gets: the game's reference screen
+
+  // --- Storage ----------------------------------------------------------
+  var storageReported = false;
+  page.reportStorage = function (error) {
+    if (storageReported) return;
+    storageReported = true;
+    console.error('brimlet: the browser does not keep the game\'s progress (' +
+                  (error && error.name ? error.name : String(error)) +
+                  '); it lasts until this page is closed.');
+  };
+  page.keepFile = function (path, text) {
+    try {
+      window.localStorage.setItem(kFilePrefix + path, text);
+      return true;
+    } catch (e) {
+      page.reportStorage(e);
+      return false;
+    }
+  };
+  function restoreFiles() {
+    FS.mkdirTree(kStoredFolder);
+    var storage;
+    try {
+      storage = window.localStorage;
+      for (var i = 0; i < storage.length; ++i) {
+        var key = storage.key(i);
+        if (key.indexOf(kFilePrefix + kStoredFolder + '/') !== 0) continue;
+        FS.writeFile(key.substring(kFilePrefix.length), storage.getItem(key));
+      }
+    } catch (e) {
+      page.reportStorage(e);
+    }
+  }
+
+  // --- Sounds -----------------------------------------------------------
+  // Module.brimletSounds (written by the build) lists the clip names; the
+  // files sit in sounds/ beside the page.
+  var kSoundRate = 44100;
+  function wavBytes(buffer) {
+    var channels = buffer.numberOfChannels, frames = buffer.length;
+    var data = new Int16Array(frames * channels);
+    for (var c = 0; c < channels; ++c) {
+      var samples = buffer.getChannelData(c);
+      for (var i = 0; i < frames; ++i) {
+        var s = Math.max(-1, Math.min(1, samples[i]));
+        data[i * channels + c] = Math.round(s * 32767);
+      }
+    }
+    var bytes = new Uint8Array(44 + data.byteLength);
+    var view = new DataView(bytes.buffer);
+    function tag(at, text) { for (var k = 0; k < 4; ++k) bytes[at + k] = text.charCodeAt(k); }
+    tag(0, 'RIFF'); view.setUint32(4, 36 + data.byteLength, true); tag(8, 'WAVE');
+    tag(12, 'fmt '); view.setUint32(16, 16, true); view.setUint16(20, 1, true);
+    view.setUint16(22, channels, true); view.setUint32(24, buffer.sampleRate, true);
+    view.setUint32(28, buffer.sampleRate * channels * 2, true); view.setUint16(32, channels * 2, true);
+    view.setUint16(34, 16, true); tag(36, 'data'); view.setUint32(40, data.byteLength, true);
+    bytes.set(new Uint8Array(data.buffer), 44);
+    return bytes;
+  }
+  function decodeSound(name) {
+    return fetch('sounds/' + name + '.ogg')
+      .then(function (response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (encoded) {
+        var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+        var decoder = new Offline(1, 1, kSoundRate);
+        return new Promise(function (resolve, reject) {
+          decoder.decodeAudioData(encoded, resolve, reject);
+        });
+      })
+      .then(function (buffer) { return {name: name, wav: wavBytes(buffer)}; })
+      .catch(function (e) {
+        // The game plays on without this clip.
+        console.error('brimlet: cannot decode the sound ' + name + ' (' + (e && e.message ? e.message : e) +
+                      '); it stays silent.');
+        return null;
+      });
+  }
+  // Started at once, so the sounds come in while the code and data load.
+  var sounds = Promise.all((Module.brimletSounds || []).map(decodeSound));
+
+  // Emscripten's OpenAL reads past a source's buffer queue when asked for
+  // an offset at or past the end of its clip, or when the source has played
+  // its buffer out: it throws, and the frame with it. Such a seek does what
+  // OpenAL says it should: nothing, with AL_INVALID_VALUE.
+  function guardOpenAL() {
+    if (typeof AL === 'undefined' || !AL.sourceSeek) return;
+    var seek = AL.sourceSeek;
+    AL.sourceSeek = function (src, offset) {
+      var length = 0;
+      src.bufQueue.forEach(function (b) { length += b.audioBuf ? b.audioBuf.duration : 0; });
+      if (!(offset >= 0) || offset >= length) {
+        if (AL.currentCtx) AL.currentCtx.err = 0xA003;  // AL_INVALID_VALUE
+        return;
+      }
+      if (src.bufsProcessed >= src.bufQueue.length) src.bufsProcessed = 0;
+      seek(src, offset);
+    };
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    guardOpenAL();
+    ENV.BRIMLET_FONT_DIR = '/fonts';
+    ENV.USER = 'Player';
+    restoreFiles();
+    addRunDependency('brimlet-sounds');
+    sounds.then(function (clips) {
+      FS.mkdirTree('/content/Sounds');
+      clips.forEach(function (clip) {
+        if (clip) FS.writeFile('/content/Sounds/' + clip.name + '.wav', clip.wav);
+      });
+      removeRunDependency('brimlet-sounds');
+    });
+  });
+  Module.arguments = Module.arguments || ['--content', '/content', '--data-dir', kStoredFolder];
+
+  // --- Sound on the first press; silence while hidden -------------------
+  var contexts = [];
+  var unlocked = false;
+  ['AudioContext', 'webkitAudioContext'].forEach(function (name) {
+    var Original = window[name];
+    if (!Original) return;
+    var Tracked = function (options) {
+      var context = options === undefined ? new Original() : new Original(options);
+      contexts.push(context);
+      return context;
+    };
+    Tracked.prototype = Original.prototype;
+    window[name] = Tracked;
+  });
+  function wakeAudio() {
+    if (document.hidden || page.farewell) return;
+    contexts.forEach(function (c) {
+      if (c.state === 'suspended') c.resume().catch(function () {});
+    });
+  }
+  function onGesture() {
+    unlocked = true;
+    wakeAudio();
+  }
+  // The events browsers accept as a gesture that may start sound.
+  ['touchend', 'mousedown', 'pointerup', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, onGesture, true);
+  });
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      contexts.forEach(function (c) { if (c.state === 'running') c.suspend().catch(function () {}); });
+    } else if (unlocked) {
+      wakeAudio();
+    }
+  });
+  page.audioState = function () {
+    return contexts.length ? contexts[0].state : 'none';
+  };
+
+  // --- One tap, one press -----------------------------------------------
+  // Emscripten's GLFW takes a touch as a mouse press at the last mouse
+  // position, and the browser then makes up a mouse press of its own for
+  // the same touch. So touches never reach GLFW: each new finger becomes
+  // one mouse press at its place, and the made-up mouse events that follow
+  // a touch are dropped.
+  var lastTouch = -Infinity;
+  var kMouseAfterTouch = 1000;  // ms in which a mouse press counts as made up
+  function canvas() { return Module.canvas; }
+  function sendMouse(type, touch) {
+    var event = new MouseEvent(type, {
+      bubbles: true, cancelable: true, view: window, button: 0, buttons: type === 'mouseup' ? 0 : 1,
+      clientX: touch.clientX, clientY: touch.clientY, screenX: touch.screenX, screenY: touch.screenY
+    });
+    event.brimletFromTouch = true;
+    canvas().dispatchEvent(event);
+  }
+  function onTouch(event) {
+    lastTouch = performance.now();
+    if (event.target !== canvas()) return;  // links on the page stay usable
+    event.preventDefault();  // no scroll, no zoom, no made-up mouse events
+    event.stopPropagation();
+    for (var i = 0; i < event.changedTouches.length; ++i) {
+      var t = event.changedTouches[i];
+      if (event.type === 'touchstart') {
+        sendMouse('mousemove', t);
+        sendMouse('mousedown', t);
+      } else if (event.type === 'touchmove') {
+        sendMouse('mousemove', t);
+      } else {
+        sendMouse('mouseup', t);
+      }
+    }
+  }
+  ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+    window.addEventListener(type, onTouch, {capture: true, passive: false});
+  });
+  ['mousedown', 'mouseup', 'mousemove'].forEach(function (type) {
+    window.addEventListener(type, function (event) {
+      if (event.brimletFromTouch) return;
+      // Chromium marks the mouse events it makes up for a touch; elsewhere
+      // a mouse press right after a touch counts as made up.
+      var capabilities = event.sourceCapabilities;
+      var madeUp = capabilities ? capabilities.firesTouchEvents
+                                : performance.now() - lastTouch < kMouseAfterTouch;
+      if (madeUp) {
+        event.stopPropagation();
+        event.preventDefault();
+      }
+    }, true);
+  });
+  ['contextmenu', 'selectstart', 'dblclick', 'gesturestart'].forEach(function (type) {
+    window.addEventListener(type, function (event) { event.preventDefault(); }, {capture: true, passive: false});
+  });
+
+  // --- The canvas -------------------------------------------------------
+  // Portrait fills the viewport; a wider viewport gets a portrait column
+  // in its middle. The drawing buffer has the device's pixels.
+  page.fitCanvas = function () {
+    var c = canvas();
+    if (!c || !Module.setCanvasSize) return;
+    var viewW = Math.max(1, window.innerWidth), viewH = Math.max(1, window.innerHeight);
+    var cssW = Math.min(viewW, Math.round(viewH * kPortrait)), cssH = viewH;
+    var ratio = window.devicePixelRatio || 1;
+    var root = document.documentElement.style;
+    var w = cssW + 'px', h = cssH + 'px';
+    if (root.getPropertyValue('--brimlet-width') !== w) root.setProperty('--brimlet-width', w);
+    if (root.getPropertyValue('--brimlet-height') !== h) root.setProperty('--brimlet-height', h);
+    var bufferW = Math.max(1, Math.round(cssW * ratio)), bufferH = Math.max(1, Math.round(cssH * ratio));
+    if (c.width !== bufferW || c.height !== bufferH) Module.setCanvasSize(bufferW, bufferH);
+  };
+
+  // --- Leaving ------------------------------------------------------------
+  page.farewell = false;
+  page.showFarewell = function () {
+    page.farewell = true;
+    contexts.forEach(function (c) { c.suspend().catch(function () {}); });
+    document.body.classList.add('brimlet-farewell');
+  };
+
+  return page;
+})();
+
+// The game's state for the page's tests: screen, score, gold, hops, the
+// sound switches... (read only; see brimlet_state in app/Desktop.cpp).
+window.brimletState = function () {
+  if (!Module.calledRun || !Module._brimlet_state) return null;
+  return JSON.parse(UTF8ToString(Module._brimlet_state()));
+};
+// Where a named button is, in drawing-buffer pixels, and whether it shows.
+window.brimletWidget = function (name) {
+  if (!Module.calledRun || !Module._brimlet_widget) return null;
+  var size = lengthBytesUTF8(name) + 1;
+  var text = _malloc(size);
+  stringToUTF8(name, text, size);
+  var found = JSON.parse(UTF8ToString(Module._brimlet_widget(text)));
+  _free(text);
+  return found;
+};

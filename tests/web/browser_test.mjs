@@ -1,0 +1,334 @@
+// The browser build in Debian's Chromium (headless, WebGL 2 through
+// SwiftShader), driven by playwright-core.
+//
+// Serves the build on 127.0.0.1, loads it, waits for the splash to finish
+// loading and the lobby to show, starts a run with a tap, hops with taps in
+// each half and with a mouse click (one hop for each), falls, returns to the
+// lobby, checks the banked gold, switches the sounds off, reloads and checks
+// that gold and switches were kept. Screenshots of lobby, run and result go
+// to the output folder and are checked not to be blank.
+//
+// Usage: node tests/web/browser_test.mjs [--site DIR] [--out DIR]
+//   BRIMLET_CHROMIUM names the browser (default: chromium on PATH).
+import { chromium } from 'playwright-core';
+import { createServer } from 'node:http';
+import { readFile, mkdir, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const args = process.argv.slice(2);
+function option(name, fallback) {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+}
+const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
+const out = path.resolve(option('--out', path.join(root, 'build', 'web', 'test-output')));
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+  return ok;
+}
+function fatal(message) {
+  console.error(`browser test: ${message}`);
+  process.exit(1);
+}
+
+// --- A small static server --------------------------------------------------
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.ogg': 'audio/ogg', '.png': 'image/png',
+};
+function serve(folder) {
+  const server = createServer(async (request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const relative = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.resolve(folder, relative);
+    if (!file.startsWith(folder + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findBrowser() {
+  if (process.env.BRIMLET_CHROMIUM) return process.env.BRIMLET_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* next */ }
+  }
+  fatal('no Chromium found: install Debian\'s chromium or set BRIMLET_CHROMIUM');
+}
+
+// --- Helpers on the page ----------------------------------------------------
+const state = (page) => page.evaluate(() => window.brimletState && window.brimletState());
+
+async function waitFor(page, what, test, timeoutMs = 20000) {
+  const until = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < until) {
+    last = await state(page);
+    if (last && test(last)) return last;
+    await page.waitForTimeout(25);
+  }
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+}
+
+// Whether a screenshot shows a picture rather than one flat colour: decoded
+// in the page, counted over a grid of samples.
+async function pictureStats(page, png) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + base64;
+    await image.decode();
+    const c = document.createElement('canvas');
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const pixels = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let sum = 0, sumSquares = 0, n = 0;
+    for (let y = 0; y < c.height; y += 4) {
+      for (let x = 0; x < c.width; x += 4) {
+        const i = (y * c.width + x) * 4;
+        colours.add((pixels[i] >> 3) << 10 | (pixels[i + 1] >> 3) << 5 | (pixels[i + 2] >> 3));
+        const l = 0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2];
+        sum += l; sumSquares += l * l; n++;
+      }
+    }
+    const mean = sum / n;
+    return { width: c.width, height: c.height, colours: colours.size, spread: Math.sqrt(sumSquares / n - mean * mean) };
+  }, png.toString('base64'));
+}
+
+async function shoot(page, name) {
+  const png = await page.locator('#canvas').screenshot();
+  const file = path.join(out, `${name}.png`);
+  await writeFile(file, png);
+  const stats = await pictureStats(page, png);
+  check(stats.colours >= 40 && stats.spread >= 8,
+        `${name} screenshot is a picture (${stats.width}x${stats.height}, ${stats.colours} colours, ` +
+        `spread ${stats.spread.toFixed(1)}) -> ${path.relative(root, file)}`);
+}
+
+// A point in a half of the canvas, where the game's own bot taps, in page pixels.
+async function lanePoint(page, lane) {
+  const box = await page.locator('#canvas').boundingBox();
+  return { x: box.x + box.width * (lane === 'Left' ? 0.25 : 0.75), y: box.y + box.height * 0.62 };
+}
+
+// One press by touch or by mouse; returns the state once the hop it started
+// is over, after checking that it gave exactly one hop.
+async function hop(page, lane, how) {
+  const before = await waitFor(page, 'the character to stand', (s) => s.player === 'Stop');
+  const p = await lanePoint(page, lane);
+  if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
+  else await page.mouse.click(p.x, p.y);
+  const after = await waitFor(page, 'a hop', (s) => s.hops > before.hops || s.player === 'Fall');
+  // Any second press of the same tap would start another hop once this one lands.
+  await page.waitForTimeout(700);
+  const settled = await state(page);
+  check(settled.hops === before.hops + 1,
+        `a ${how} tap in the ${lane.toLowerCase()} half gives one hop (hops ${before.hops} -> ${settled.hops})`);
+  return after;
+}
+
+async function tapAt(page, fx, fy) {
+  const box = await page.locator('#canvas').boundingBox();
+  await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
+}
+
+async function startRun(page) {
+  await page.waitForTimeout(800);  // the lobby settles in first
+  await tapAt(page, 0.5, 0.4);  // the course, off the interface
+  return waitFor(page, 'the run', (s) => s.screen === 'Game');
+}
+
+async function dismissHint(page) {
+  if (!(await state(page)).hint) return;
+  await page.waitForTimeout(600);
+  await tapAt(page, 0.25, 0.62);
+  await waitFor(page, 'the hint to go', (x) => !x.hint);
+  await page.waitForTimeout(300);
+}
+
+// A hop into the lane without the tile (or an empty gauge, if that comes first).
+async function fall(page) {
+  const s = await waitFor(page, 'the character to stand', (x) => x.player === 'Stop' || x.screen === 'Result');
+  if (s.screen !== 'Result') {
+    const p = await lanePoint(page, s.nextLane === 'Left' ? 'Right' : 'Left');
+    await page.touchscreen.tap(p.x, p.y);
+  }
+  return waitFor(page, 'the result screen', (x) => x.screen === 'Result', 30000);
+}
+
+// The result screen's Return banks the run and goes back to the lobby.
+async function restart(page) {
+  await page.waitForTimeout(600);
+  await page.keyboard.press('Enter');
+  return waitFor(page, 'the lobby again', (x) => x.screen === 'Lobby', 30000);
+}
+
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    if (h) Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    else delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// A tap on the button whose object has this name.
+async function pressWidget(page, name) {
+  const w = await page.evaluate((n) => window.brimletWidget(n), name);
+  if (!check(w && w.shown, `the ${name} button shows`)) return;
+  const s = await state(page);
+  const box = await page.locator('#canvas').boundingBox();
+  await page.touchscreen.tap(box.x + w.x * box.width / s.width, box.y + w.y * box.height / s.height);
+}
+
+// --- The test -----------------------------------------------------------------
+if (!existsSync(path.join(site, 'index.html')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
+  fatal(`no browser build in ${site}: build it with cmake --preset web && cmake --build --preset web`);
+}
+await mkdir(out, { recursive: true });
+const server = await serve(site);
+const address = `http://127.0.0.1:${server.address().port}/`;
+const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
+const browser = await chromium.launch({ executablePath: findBrowser(), headless: true, args: launchArgs });
+const context = await browser.newContext({
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+});
+const page = await context.newPage();
+const consoleLines = [];
+page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+page.on("pageerror", (e) => consoleLines.push(`page error: ${e.message}\n${e.stack}`));
+page.on('response', (r) => { if (r.status() >= 400) consoleLines.push(`error: ${r.status()} for ${r.url()}`); });
+
+try {
+  console.log(`browser test: ${address} in ${browser.version()}`);
+  const started = Date.now();
+  await page.goto(address);
+  const splashLines = new Set();
+  const lobby = await waitFor(page, 'the lobby', (s) => {
+    if (s.splash) splashLines.add(s.splash);
+    return s.loaded && s.screen === 'Lobby';
+  }, 60000);
+  const percents = [...splashLines].map((l) => parseFloat(l.replace(/^Loading /, ''))).filter((v) => !isNaN(v));
+  check(percents.length > 0 && percents.every((v, i) => i === 0 || v >= percents[i - 1]),
+        `the splash counted up (${[...splashLines].join(', ')}) and the load finished`);
+  console.log(`     first lobby frame ${lobby.lobbyShownAt.toFixed(0)} ms after navigation ` +
+              `(${Date.now() - started} ms of wall time to see it)`);
+  check(lobby.width === 780 && lobby.height === 1688,
+        `the canvas draws at the device pixel ratio (${lobby.width}x${lobby.height} for 390x844 at 2x)`);
+  const fresh = lobby;
+  check(fresh.gold === 0 && !fresh.musicOff && !fresh.effectsOff, 'a new player: no gold, sounds on');
+  await page.waitForTimeout(500);
+  await shoot(page, 'lobby');
+
+  // A tap off the interface (the course in the middle) starts a run; it is not a hop.
+  const run = await startRun(page);
+  check(run.hops === 0, 'the tap that starts the run is not a hop');
+  check(run.audio === 'running', `sound runs after the first press (${run.audio})`);
+  // The first run shows how to play; a tap puts the hint away, and is no hop either.
+  check(run.hint, 'the first run shows the hint');
+  await dismissHint(page);
+  check((await state(page)).hops === 0, 'the tap that puts the hint away is not a hop');
+
+  // Hops in the right lane, one per tap, in each half, by touch and by mouse.
+  const seen = new Set();
+  for (let i = 0; i < 8 && (seen.size < 2 || i < 3); ++i) {
+    const now = await waitFor(page, 'the character to stand', (x) => x.player === 'Stop' || x.screen !== 'Game');
+    if (now.screen !== 'Game') break;
+    await hop(page, now.nextLane, i === 2 ? 'mouse' : 'touch');
+    seen.add(now.nextLane);
+  }
+  check(seen.size === 2, `hopped in both halves (${[...seen].join(', ')})`);
+  const playing = await state(page);
+  check(playing.score > 0, `landings score (${playing.score})`);
+  const still = await page.evaluate(() => ({ scroll: window.scrollX + window.scrollY,
+                                             zoom: window.visualViewport ? window.visualViewport.scale : 1 }));
+  check(still.scroll === 0 && still.zoom === 1, `the page neither scrolls nor zooms under taps (${JSON.stringify(still)})`);
+  await shoot(page, 'run');
+
+  const result = await fall(page);
+  check(result.runGold > 0, `the run pays gold (${result.runGold})`);
+  await page.waitForTimeout(800);
+  await shoot(page, 'result');
+  const banked = await restart(page);
+  check(banked.gold === result.runGold, `the gold is banked (${banked.gold} = ${result.runGold})`);
+  check(banked.best === result.score, `the best score is kept (${banked.best})`);
+
+  // A hidden tab stops game time, like a minimised window.
+  await setHidden(page, true);
+  await page.waitForTimeout(300);
+  check((await state(page)).paused, 'a hidden tab pauses the game');
+  await setHidden(page, false);
+  const back = await waitFor(page, 'the game to go on', (x) => !x.paused, 3000);
+  check(!back.paused, 'showing the tab again goes on');
+
+  // Both sound switches off, through the options panel.
+  await pressWidget(page, 'Options');
+  await page.waitForTimeout(700);
+  await pressWidget(page, 'Music');
+  await page.waitForTimeout(300);
+  await pressWidget(page, 'Sound');
+  const switched = await waitFor(page, 'the switches', (x) => x.musicOff && x.effectsOff, 3000);
+  check(switched.musicOff && switched.effectsOff, 'the options panel switches music and effects off');
+
+  const stored = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('brimlet-file:')));
+  check(stored.includes('brimlet-file:/brimlet/store.txt'), `the profile is in localStorage (${stored.join(', ')})`);
+  await page.reload();
+  const reloaded = await waitFor(page, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  check(reloaded.gold === banked.gold && reloaded.best === banked.best,
+        `gold and best score survive a reload (${reloaded.gold}, ${reloaded.best})`);
+  check(reloaded.musicOff && reloaded.effectsOff, 'the sound switches survive a reload');
+
+  // A browser that keeps nothing: said once on the console, and the game goes on.
+  const refusing = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  await refusing.addInitScript(() => {
+    Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+  });
+  const full = await refusing.newPage();
+  const fullConsole = [];
+  full.on('console', (m) => fullConsole.push(m.text()));
+  full.on('pageerror', (e) => fullConsole.push(`page error: ${e.message}`));
+  await full.goto(address);
+  await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  await startRun(full);
+  await dismissHint(full);
+  const fullResult = await fall(full);
+  const fullBanked = await restart(full);
+  const said = fullConsole.filter((l) => l.includes('does not keep the game'));
+  check(said.length === 1 && !fullConsole.some((l) => l.startsWith('page error')),
+        `a full storage is reported once (${said.length} times) and the game goes on`);
+  check(fullBanked.gold === fullResult.runGold, `and keeps the gold in memory (${fullBanked.gold})`);
+  await refusing.close();
+} catch (e) {
+  check(false, e.message);
+} finally {
+  await writeFile(path.join(out, 'console.txt'), consoleLines.join('\n') + '\n');
+  await browser.close();
+  server.close();
+}
+const errors = consoleLines.filter((l) => l.startsWith('page error') || l.startsWith('error'));
+for (const l of errors) console.log(`     console: ${l}`);
+if (failures) fatal(`${failures} check(s) failed (page console in ${path.relative(root, out)}/console.txt)`);
+console.log('browser test: all checks passed');
