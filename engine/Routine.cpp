@@ -18,6 +18,8 @@ struct FreeBlock {
 };
 // One free list per size class. Main thread only, like everything in the game.
 std::array<FreeBlock*, kClasses> g_freeLists{};
+// Frames made so far per size class, in use or free.
+std::array<std::size_t, kClasses> g_made{};
 }  // namespace
 
 void* RoutineFramePool::Allocate(std::size_t size) {
@@ -27,7 +29,20 @@ void* RoutineFramePool::Allocate(std::size_t size) {
         g_freeLists[cls] = b->next;
         return b;
     }
+    ++g_made[cls];
     return ::operator new(cls * kSizeClass);
+}
+
+void RoutineFramePool::Reserve(std::size_t count, std::size_t maxSize) {
+    const std::size_t top = std::min(kClasses - 1, (maxSize + kSizeClass - 1) / kSizeClass);
+    for (std::size_t cls = 1; cls <= top; ++cls) {
+        while (g_made[cls] < count) {
+            ++g_made[cls];
+            auto* b = static_cast<FreeBlock*>(::operator new(cls * kSizeClass));
+            b->next = g_freeLists[cls];
+            g_freeLists[cls] = b;
+        }
+    }
 }
 
 void RoutineFramePool::Release(void* p, std::size_t size) {
@@ -48,6 +63,9 @@ void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
 }
 
 Scheduler::Scheduler(const Time& time) : m_time(time) {
+    // Enough frames for a busy scene's routines (a course's worth of tiles
+    // fading at once), made up front rather than during play.
+    RoutineFramePool::Reserve(64, 1024);
     m_entries.reserve(64);
     m_delayed.reserve(16);
     m_delayedDue.reserve(16);

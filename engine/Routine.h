@@ -38,6 +38,9 @@ class RoutineFramePool {
 public:
     static void* Allocate(std::size_t size);
     static void Release(void* p, std::size_t size);
+    // Makes sure at least `count` frames of every size up to `maxSize` bytes
+    // exist, so routines started during play never reach the allocator.
+    static void Reserve(std::size_t count, std::size_t maxSize);
 };
 
 class Routine {
