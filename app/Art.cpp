@@ -249,6 +249,34 @@ std::vector<Part> BlockParts(int kind) {
             AddCloud(b, At({0, 0, 0}, 1.2f), 334);
             parts.push_back({"Cloud", {3.0f, -2.4f, 4.4f}, b.Build("rocks_cloud")});
         }
+        // Lake: a broad low island holding a lake with lily pads and a
+        // little rock in it, a bank of clouds drifting on the right, and a
+        // lone pine on a crag high on the left.
+        {
+            auto& parts = all[3];
+            AddIsland(b, At({0, 0, 0}, {}, {1.0f, 1.0f, 0.8f}), 2.4f, 401, false);
+            AddDisc(b, At({0.2f, 0.005f, 0.1f}), 1.45f, 14, palette::Water, 0.08f, 402);
+            AddDisc(b, At({0.55f, 0.008f, 0.5f}), 0.45f, 9, Mix(palette::Water, palette::Highlight, 0.4f), 0.12f, 403);
+            Jitter j(404);
+            for (int i = 0; i < 5; ++i) {
+                const float a = j.Range(0.0f, 6.283f), r = j.Range(0.5f, 1.15f);
+                AddDisc(b, At({0.2f + std::cos(a) * r, 0.012f, 0.1f + std::sin(a) * r}), 0.13f, 6, palette::Leaf, 0.1f,
+                        405u + static_cast<uint32_t>(i));
+            }
+            AddRock(b, At({-0.3f, -0.05f, -0.2f}, 0.45f), 410);
+            AddTree(b, At({-1.75f, 0.0f, 0.7f}, 0.7f), 411);
+            AddTree(b, At({1.9f, 0.0f, -0.6f}, 0.6f), 412);
+            parts.push_back({"Lake", {-4.8f, -1.7f, 4.0f}, b.Build("lake")});
+            for (int i = 0; i < 3; ++i) {
+                const float f = static_cast<float>(i);
+                AddCloud(b, At({f * 0.9f, -f * 0.5f, f * 1.6f}, {0, f * 35.0f, 0}, {1.1f - f * 0.15f, 1.0f, 1.0f}), 420u + static_cast<uint32_t>(i));
+            }
+            parts.push_back({"CloudBank", {2.9f, -1.9f, 2.0f}, b.Build("lake_clouds")});
+            AddRock(b, At({0, -1.9f, 0}, {0, 20.0f, 0}, {1.1f, 2.4f, 1.0f}), 430);
+            AddIsland(b, At({0, 0, 0}, {}, {1, 0.6f, 1}), 0.55f, 431, false);
+            AddTree(b, At({0.0f, 0.0f, 0.0f}, 0.75f), 432);
+            parts.push_back({"Crag", {-2.4f, -0.2f, 7.0f}, b.Build("lake_crag")});
+        }
         return all;
     }();
     return blocks[static_cast<std::size_t>(kind) % blocks.size()];
@@ -311,7 +339,7 @@ std::shared_ptr<engine::Mesh> TileMesh() {
 }
 
 const char* BlockName(int kind) {
-    static const char* const names[kBlockKinds] = {"Block_Islands", "Block_Grove", "Block_Rocks"};
+    static const char* const names[kBlockKinds] = {"Block_Islands", "Block_Grove", "Block_Rocks", "Block_Lake"};
     return names[static_cast<std::size_t>(kind) % kBlockKinds];
 }
 

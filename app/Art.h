@@ -170,7 +170,7 @@ const std::vector<std::string>& SignNames();
 const std::vector<std::string>& SurfaceNames();
 
 // The scenery blocks, in the order the stage ring uses them.
-inline constexpr int kBlockKinds = 3;
+inline constexpr int kBlockKinds = 4;
 const char* BlockName(int kind);
 
 // ---- dressing the scene ----
