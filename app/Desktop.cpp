@@ -1,6 +1,7 @@
 #include "app/Desktop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -372,16 +373,35 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
 
     const float dt = 1.0f / 60.0f;
     std::size_t nextTap = 0;
+    // With --measure every frame is drawn, as in the window, and timed;
+    // otherwise only the last one is.
+    using Clock = std::chrono::steady_clock;
+    double updateSeconds = 0.0, drawSeconds = 0.0;
+    long long drawCalls = 0;
+    int mostDrawCalls = 0, drawn = 0, frames = 0;
+    bool lastDrawn = false;
+    target->Bind();
     for (int frame = 0; frame < options.frames && !engine.QuitRequested(); ++frame) {
         window->Poll();
         while (nextTap < options.taps.size() && TapFrame(nextTap) == frame) {
             QueueTap(engine.GetInput(), options.taps[nextTap], framebuffer);
             ++nextTap;
         }
+        const auto start = Clock::now();
         engine.Step(dt);
+        const auto stepped = Clock::now();
+        updateSeconds += std::chrono::duration<double>(stepped - start).count();
+        ++frames;
+        lastDrawn = options.measure || frame + 1 == options.frames;
+        if (!lastDrawn) continue;
+        renderer->Render(engine.GetScene(), framebuffer);
+        renderer->Finish();
+        drawSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
+        drawCalls += renderer->Stats().drawCalls;
+        mostDrawCalls = std::max(mostDrawCalls, renderer->Stats().drawCalls);
+        ++drawn;
     }
-    target->Bind();
-    renderer->Render(engine.GetScene(), framebuffer);
+    if (!lastDrawn) renderer->Render(engine.GetScene(), framebuffer);  // the game quit early
     std::vector<uint8_t> pixels;
     target->Read(pixels);
     if (!engine::gl::WritePng(options.screenshot, width, height, pixels, error)) {
@@ -391,6 +411,12 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     const auto& stats = renderer->Stats();
     std::printf("screenshot: %s, %d x %d, %d frames, %d draw calls, %d meshes, %d glyphs\n", options.screenshot.c_str(),
                 width, height, options.frames, stats.drawCalls, stats.meshes, stats.glyphs);
+    if (options.measure && drawn > 0) {
+        std::printf("frames: update %.3f ms, drawing %.3f ms (to the last pixel, on %s), draw calls %.1f a frame, "
+                    "%d at most, over %d frames\n",
+                    1e3 * updateSeconds / frames, 1e3 * drawSeconds / drawn, window->Describe().c_str(),
+                    static_cast<double>(drawCalls) / drawn, mostDrawCalls, drawn);
+    }
     return 0;
 }
 

@@ -87,6 +87,8 @@ const char* Usage() {
            "                        the centre of the left and right half, S the centre of the screen,\n"
            "                        Return and Escape are keys, - waits; tap i (from 0) happens at\n"
            "                        frame 60 + 30 * i, so \"S,L,R\" taps at frames 60, 90 and 120\n"
+           "  --measure             with --screenshot: draw every frame and print the mean update and\n"
+           "                        drawing times and the draw calls a frame\n"
            "  --help                this text\n"
            "\n"
            "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap\n"
@@ -113,6 +115,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.printScene = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--measure") {
+            o.measure = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--runs") {
@@ -199,8 +203,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if ((framesGiven || tapsGiven) && o.screenshot.empty()) {
-        error = std::string(framesGiven ? "--frames" : "--taps") + " is for --screenshot, which is not given";
+    if ((framesGiven || tapsGiven || o.measure) && o.screenshot.empty()) {
+        error = std::string(framesGiven ? "--frames" : tapsGiven ? "--taps" : "--measure") +
+                " is for --screenshot, which is not given";
         return std::nullopt;
     }
     if (!o.screenshot.empty() && (o.headless || o.autoplay)) {

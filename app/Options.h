@@ -37,6 +37,7 @@ struct Options {
     std::string screenshot;   // PNG to write after `frames` frames; empty: play
     int frames = 120;
     std::vector<Tap> taps;
+    bool measure = false;  // draw and time every frame of a screenshot run
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

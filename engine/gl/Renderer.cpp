@@ -1133,6 +1133,7 @@ std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, std::string& 
 
 void Renderer::Render(const Scene& scene, Vector2 framebufferPixels) { m_impl->Render(scene, framebufferPixels); }
 const RenderStats& Renderer::Stats() const { return m_impl->stats; }
+void Renderer::Finish() { glFinish(); }
 
 // --- Off-screen target -----------------------------------------------------
 

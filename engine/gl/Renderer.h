@@ -43,6 +43,8 @@ public:
     // Draws one frame into the bound framebuffer of `framebufferPixels`.
     void Render(const Scene& scene, Vector2 framebufferPixels);
     const RenderStats& Stats() const;
+    // Waits until the GPU has drawn everything asked so far (for timing).
+    void Finish();
 
 private:
     struct Impl;
