@@ -85,7 +85,9 @@ Color Scale(Color c, float brightness);
 // same rock, tree or cloud on every machine.
 class Jitter {
 public:
-    explicit Jitter(uint32_t seed) : m_state(seed * 2654435761u + 0x9E3779B9u) {}
+    explicit Jitter(uint32_t seed) : m_state(seed * 2654435761u + 0x9E3779B9u) {
+        if (m_state == 0) m_state = 0x9E3779B9u;  // the one state the generator never leaves
+    }
     float Next();                          // in [0, 1)
     float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
 

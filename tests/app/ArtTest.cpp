@@ -217,6 +217,10 @@ TEST(ArtKit, JitterIsTheSameForTheSameSeedAndStaysInRange) {
         differs = differs || x != c.Next();
     }
     EXPECT_TRUE(differs) << "another seed gives another sequence";
+    // The seed whose mixed state would be zero, where xorshift would stick:
+    // 2342946167 * 2654435761 + 0x9E3779B9 wraps to 0.
+    art::Jitter stuck(2342946167u);
+    EXPECT_NE(stuck.Next(), stuck.Next());
 }
 
 TEST(ArtKit, DegenerateTrianglesAreDropped) {
