@@ -124,7 +124,7 @@ void BuildGameScene(engine::Scene& scene) {
     SceneObject* cameraObject = scene.CreateObject("Camera");
     auto* camera = cameraObject->AddComponent<CameraController>();
     camera->SetPlayer(player);
-    // Looking down the course from behind the right shoulder.
+    // Looking down the course from behind and above the character.
     art::DressCamera(*cameraObject);
 
     // Scenery and effects.
