@@ -310,7 +310,10 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
         // instead of spinning.
         window->Poll(window->Minimised() ? 0.25 : 0.0);
         const Vector2 framebuffer = window->FramebufferSize();
-        if (framebuffer.x != engine.ScreenSize().x || framebuffer.y != engine.ScreenSize().y) {
+        // A minimised window may report a framebuffer of nothing: the game
+        // keeps the size it had.
+        if (!window->Minimised() &&
+            (framebuffer.x != engine.ScreenSize().x || framebuffer.y != engine.ScreenSize().y)) {
             engine.SetScreenSize(framebuffer);
         }
         const bool focused = window->Focused();
