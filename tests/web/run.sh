@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The browser build's checks: sets up what is missing (Debian packages, the
+# pinned playwright-core from package-lock.json), builds the web preset,
+# checks the download against its size budget and runs the browser test in
+# Chromium. Screenshots and the page's console go to build/web/test-output.
+# Usage: tests/web/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+scripts/deps web
+if [ ! -f node_modules/playwright-core/package.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
+fi
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)"
+web/size.sh
+node tests/web/browser_test.mjs
