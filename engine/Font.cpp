@@ -250,8 +250,7 @@ bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
 }
 
 const GlyphAtlas::Glyph* GlyphAtlas::Find(const Font& font, int glyphIndex) {
-    auto [idIt, newFont] = m_fontIds.try_emplace(&font, static_cast<uint32_t>(m_fontIds.size()));
-    (void)newFont;
+    const auto idIt = m_fontIds.try_emplace(&font, static_cast<uint32_t>(m_fontIds.size())).first;
     const uint64_t key = static_cast<uint64_t>(idIt->second) << 32 | static_cast<uint32_t>(glyphIndex);
     if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return &it->second;
 

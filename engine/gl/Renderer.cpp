@@ -355,8 +355,9 @@ struct Renderer::Impl {
     void AddQuad(GLuint texture, int projection, bool sceneText, const QuadVertex (&v)[4]);
     void AddTriangleFan(GLuint texture, int projection, const QuadVertex* v, int count);
     void AddImage(const Image& image, int projection);
+    template <typename Place>
     void AddText(const Font& font, std::string_view text, float size, Color color, Text::Align align, Rect rect,
-                 float pixelsPerUnit, int projection);
+                 float pixelsPerUnit, int projection, bool sceneText, Place place);
     void AddSceneText(const TextItem& item, int projection);
     void WalkCanvas(const SceneObject& object, int projection, float pixelsPerUnit);
     void UploadAtlas();
@@ -760,8 +761,13 @@ void Renderer::Impl::AddImage(const Image& image, int projection) {
     AddTriangleFan(texture, projection, fan, count);
 }
 
+// Lays out `text` line by line in a flat frame (x right, y up): the block
+// centred vertically on the middle of `rect`, each line placed by `align`.
+// `place` turns a point of that frame into a vertex position; with
+// `pixelsPerUnit` the line starts and baselines are snapped to whole pixels.
+template <typename Place>
 void Renderer::Impl::AddText(const Font& font, std::string_view text, float size, Color color, Text::Align align,
-                             Rect rect, float pixelsPerUnit, int projection) {
+                             Rect rect, float pixelsPerUnit, int projection, bool sceneText, Place place) {
     if (text.empty() || color.a <= 0.0f || size <= 0.0f) return;
     const uint32_t packed = PackColor(color);
     int lines = 1;
@@ -771,6 +777,10 @@ void Renderer::Impl::AddText(const Font& font, std::string_view text, float size
     const float centreY = (rect.min.y + rect.max.y) * 0.5f;
     float baseline = centreY + boxHeight * 0.5f - font.Ascent() * size;
     const auto snap = [&](float v) { return pixelsPerUnit > 0 ? std::round(v * pixelsPerUnit) / pixelsPerUnit : v; };
+    const auto vertex = [&](float x, float y, float u, float v) {
+        const Vector3 p = place(x, y);
+        return QuadVertex{{p.x, p.y, p.z}, {u, v}, packed, 1};
+    };
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t stop = text.find('\n', start);
@@ -791,13 +801,11 @@ void Renderer::Impl::AddText(const Font& font, std::string_view text, float size
             if (g && g->visible) {
                 const float x0 = pen + g->left * size, x1 = pen + g->right * size;
                 const float y0 = y + g->bottom * size, y1 = y + g->top * size;
-                const QuadVertex v[4] = {{{x0, y1, 0}, {g->u0, g->v0}, packed, 1},
-                                         {{x1, y1, 0}, {g->u1, g->v0}, packed, 1},
-                                         {{x1, y0, 0}, {g->u1, g->v1}, packed, 1},
-                                         {{x0, y0, 0}, {g->u0, g->v1}, packed, 1}};
+                const QuadVertex v[4] = {vertex(x0, y1, g->u0, g->v0), vertex(x1, y1, g->u1, g->v0),
+                                         vertex(x1, y0, g->u1, g->v1), vertex(x0, y0, g->u0, g->v1)};
                 // Glyphs read the atlas only: they join whatever batch is open.
                 const GLuint texture = batches.empty() ? whiteTexture : batches.back().texture;
-                AddQuad(texture, projection, false, v);
+                AddQuad(texture, projection, sceneText, v);
                 ++stats.glyphs;
             }
             pen += font.Advance(glyph) * size;
@@ -808,50 +816,11 @@ void Renderer::Impl::AddText(const Font& font, std::string_view text, float size
 }
 
 void Renderer::Impl::AddSceneText(const TextItem& item, int projection) {
-    const Font* font = faces->Face(false);
-    const std::string& text = item.text->GetText();
-    const float size = item.text->size * item.scale;
-    const uint32_t packed = PackColor(item.text->color);
-    const float width = font->Width(text, size);
-    int lines = 1;
-    for (char ch : text) lines += ch == '\n';
-    const float lineHeight = font->LineAdvance() * size;
-    const float boxHeight = (font->Ascent() - font->Descent()) * size + lineHeight * static_cast<float>(lines - 1);
     // Centred on the object, in the plane facing the camera.
-    float baseline = boxHeight * 0.5f - font->Ascent() * size;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t stop = text.find('\n', start);
-        if (stop == std::string::npos) stop = text.size();
-        const std::string_view line = std::string_view(text).substr(start, stop - start);
-        float pen = -font->Width(line, size) * 0.5f;
-        (void)width;
-        int previous = -1;
-        for (std::size_t i = 0; i < line.size();) {
-            const int glyph = font->GlyphIndex(NextCodepoint(line, i));
-            if (previous >= 0) pen += font->Kerning(previous, glyph) * size;
-            previous = glyph;
-            const GlyphAtlas::Glyph* g = atlas.Find(*font, glyph);
-            if (g && g->visible) {
-                const auto at = [&](float x, float y) {
-                    const Vector3 p = item.position + cameraRight * x + cameraUp * y;
-                    return std::array<float, 3>{p.x, p.y, p.z};
-                };
-                const float x0 = pen + g->left * size, x1 = pen + g->right * size;
-                const float y0 = baseline + g->bottom * size, y1 = baseline + g->top * size;
-                const auto p0 = at(x0, y1), p1 = at(x1, y1), p2 = at(x1, y0), p3 = at(x0, y0);
-                const QuadVertex v[4] = {{{p0[0], p0[1], p0[2]}, {g->u0, g->v0}, packed, 1},
-                                         {{p1[0], p1[1], p1[2]}, {g->u1, g->v0}, packed, 1},
-                                         {{p2[0], p2[1], p2[2]}, {g->u1, g->v1}, packed, 1},
-                                         {{p3[0], p3[1], p3[2]}, {g->u0, g->v1}, packed, 1}};
-                AddQuad(whiteTexture, projection, true, v);
-                ++stats.glyphs;
-            }
-            pen += font->Advance(glyph) * size;
-        }
-        baseline -= lineHeight;
-        start = stop + 1;
-    }
+    const Vector3 origin = item.position, right = cameraRight, up = cameraUp;
+    AddText(*faces->Face(false), item.text->GetText(), item.text->size * item.scale, item.text->color,
+            Text::Align::Center, Rect{}, 0.0f, projection, true,
+            [&](float x, float y) { return origin + right * x + up * y; });
 }
 
 void Renderer::Impl::WalkCanvas(const SceneObject& object, int projection, float pixelsPerUnit) {
@@ -864,7 +833,7 @@ void Renderer::Impl::WalkCanvas(const SceneObject& object, int projection, float
         } else if (auto* text = dynamic_cast<const Text*>(c)) {
             if (const Font* font = faces->Face(text->bold)) {
                 AddText(*font, text->GetText(), text->fontSize, text->color, text->align, text->WorldRect(),
-                        pixelsPerUnit, projection);
+                        pixelsPerUnit, projection, false, [](float x, float y) { return Vector3{x, y, 0}; });
             }
         }
     }
