@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/ArtLandingDust.h"
 #include "app/ArtTileLook.h"
 #include "core/CameraController.h"
 #include "engine/Scene.h"
@@ -308,6 +309,25 @@ std::shared_ptr<engine::Mesh> StartingMesh() {
     return mesh;
 }
 
+// ---- the landing dust ----
+
+std::shared_ptr<engine::Mesh> DustMesh() {
+    static const std::shared_ptr<engine::Mesh> mesh = [] {
+        MeshBuilder b;
+        // Dust off the clay: the tiles' own colours, light side up.
+        const Paint puff{palette::Highlight, Mix(palette::TileTop, palette::TileSide, 0.3f), palette::TileSide, 0.4f, 0.05f,
+                         601};
+        for (int i = 0; i < 7; ++i) {
+            const float a = (static_cast<float>(i) * 360.0f / 7.0f + 10.0f) * kDeg;
+            const float r = 0.045f + 0.012f * static_cast<float>(i % 3);
+            AddIcosphere(b, At({std::cos(a) * 0.24f, r * 0.6f, std::sin(a) * 0.24f}, {}, {r * 1.3f, r, r * 1.3f}), 1, puff,
+                         0.1f, 602u + static_cast<uint32_t>(i));
+        }
+        return b.Build("dust");
+    }();
+    return mesh;
+}
+
 // ---- the step effect ----
 
 std::shared_ptr<engine::Mesh> StepMesh() {
@@ -375,6 +395,10 @@ void BuildCharacter(engine::Scene& scene, engine::SceneObject& player) {
     sprite->color = Color{palette::Ink.r, palette::Ink.g, palette::Ink.b, blob->m_alpha};
     sprite->size = {blob->m_size, blob->m_size};
     shadow->GetTransform().SetLocalPosition({0.0f, blob->m_lift, 0.0f});
+
+    engine::SceneObject* dust = scene.CreateObject("Dust", &player);
+    dust->AddComponent<LandingDust>();
+    AddParts(scene, *dust, {Part{"Puff", {}, DustMesh()}}, NewMaterial("Dust"));
 }
 
 void BuildBlock(engine::Scene& scene, engine::SceneObject& block, int kind) {

@@ -181,7 +181,8 @@ const char* BlockName(int kind);
 // MeshRenderer and a child holding the sign's SpriteRenderer).
 void DressTile(engine::SceneObject& tile);
 // The character's look under the player object: "Model" (the posed body,
-// at rest) and "Shadow" (a soft blob on the ground that follows the model).
+// at rest), "Shadow" (a soft blob on the ground that follows the model) and
+// "Dust" (a puff ring raised by each landing).
 void BuildCharacter(engine::Scene& scene, engine::SceneObject& player);
 // The parts of scenery block `kind` under `block`, all drawn with one material.
 void BuildBlock(engine::Scene& scene, engine::SceneObject& block, int kind);

@@ -596,3 +596,69 @@ INSTANTIATE_TEST_SUITE_P(Effects, ArtTileLooks,
                                            static_cast<int>(brimlet::EFFECT::No004)));
 
 }  // namespace
+
+namespace {
+
+// The dust a landing raises, on the real scene.
+class ArtLandingDust : public gamefixture::GameFixture {
+protected:
+    SceneObject* Puff() {
+        SceneObject* dust = Player().Object().FindChild("Dust");
+        return dust ? dust->FindChild("Puff") : nullptr;
+    }
+    brimlet::RnL WrongLane() {
+        brimlet::Tile* t = NextTile();
+        brimlet::RnL lane = t->GetRnL();
+        if (brimlet::IsLaneSwitching(t->GetPattern().type) && t->Turn() <= 1) {
+            lane = lane == brimlet::RnL::Left ? brimlet::RnL::Right : brimlet::RnL::Left;
+        }
+        return lane == brimlet::RnL::Left ? brimlet::RnL::Right : brimlet::RnL::Left;
+    }
+};
+
+TEST_F(ArtLandingDust, RisesWhereTheCharacterLandsStaysThereAndSettles) {
+    ASSERT_NE(Puff(), nullptr);
+    EXPECT_FALSE(Puff()->ActiveSelf()) << "no dust before the first hop";
+    StartRun();
+    DismissHint();
+    EXPECT_FALSE(Puff()->ActiveSelf());
+    HopRight();
+    ASSERT_EQ(Player().GetState(), brimlet::State::Stop);
+    ASSERT_TRUE(Puff()->ActiveSelf()) << "the landing raises dust";
+    const Vector3 spot = Player().GetTransform().Position();
+    const Vector3 at = Puff()->GetTransform().Position();
+    EXPECT_FLOAT_EQ(at.x, spot.x);
+    EXPECT_FLOAT_EQ(at.z, spot.z);
+    EXPECT_NEAR(at.y, 0.0f, 0.05f) << "on the course";
+    const float firstSize = Puff()->GetTransform().LocalScale().x;
+
+    // Hopping on at once: the dust stays on the tile left behind, spreading and fading.
+    Tap(NextTile()->GetRnL());
+    Frames(8);
+    ASSERT_EQ(Player().GetState(), brimlet::State::Move);
+    ASSERT_TRUE(Puff()->ActiveSelf());
+    EXPECT_FLOAT_EQ(Puff()->GetTransform().Position().z, spot.z);
+    EXPECT_GT(Puff()->GetTransform().LocalScale().x, firstSize);
+    const auto* renderer = Puff()->GetComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(renderer && renderer->sharedMaterial);
+    EXPECT_LT(renderer->sharedMaterial->color.a, 0.9f);
+    EXPECT_GT(renderer->sharedMaterial->color.a, 0.0f);
+
+    // The next landing raises it anew there; standing still, it settles.
+    ASSERT_TRUE(RunUntil([&] { return Player().GetState() != brimlet::State::Move; }, 2.0f));
+    ASSERT_EQ(Player().GetState(), brimlet::State::Stop);
+    EXPECT_FLOAT_EQ(Puff()->GetTransform().Position().z, Player().GetTransform().Position().z);
+    EXPECT_FLOAT_EQ(Puff()->GetTransform().LocalScale().x, firstSize);
+    Seconds(0.5f);
+    EXPECT_FALSE(Puff()->ActiveSelf()) << "gone within half a second";
+}
+
+TEST_F(ArtLandingDust, AWrongLandingRaisesNone) {
+    StartRun();
+    DismissHint();
+    HopTo(WrongLane());
+    EXPECT_NE(Player().GetState(), brimlet::State::Stop);
+    EXPECT_FALSE(Puff()->ActiveSelf());
+}
+
+}  // namespace
