@@ -23,6 +23,7 @@
 #include "core/Touch.h"
 #include "course/Tile.h"
 #include "course/TileManager.h"
+#include "engine/Localization.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
@@ -224,6 +225,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     const char* player = "None";
     const char* nextLane = "None";
     bool hint = false;
+    std::string language;
     int score = 0, best = 0, gold = 0, runGold = 0;
     if (GameManager* gm = FindManager(*p.engine)) {
         screen = MenuName(gm->GetMenuState());
@@ -232,7 +234,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
         nextLane = NextLane(*gm);
         const auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
         hint = touch && touch->HintUp();
-        const User& user = GameApplication::get()->GetUser();  // made with the game scene
+        const GameApplication& app = *GameApplication::get();  // made with the game scene
+        const User& user = app.GetUser();
+        language = app.Texts().CurrentLanguage();
         best = user.Score();
         gold = user.Gold();
         runGold = user.LastRunGold();
@@ -246,9 +250,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     char buffer[640];
     std::snprintf(buffer, sizeof buffer,
                   "{\"screen\":\"%s\",\"loaded\":%s,\"splash\":\"%s\",\"score\":%d,\"best\":%d,\"gold\":%d,"
-                  "\"runGold\":%d,\"player\":\"%s\",\"nextLane\":\"%s\",\"hint\":%s,\"hops\":%d,\"musicOff\":%s,\"effectsOff\":%s,\"paused\":%s,"
+                  "\"runGold\":%d,\"player\":\"%s\",\"nextLane\":\"%s\",\"hint\":%s,\"language\":\"%s\",\"hops\":%d,\"musicOff\":%s,\"effectsOff\":%s,\"paused\":%s,"
                   "\"audio\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%lld,\"lobbyShownAt\":%.1f}",
-                  screen, p.loaded ? "true" : "false", splash.c_str(), score, best, gold, runGold, player, nextLane, hint ? "true" : "false", p.hops,
+                  screen, p.loaded ? "true" : "false", splash.c_str(), score, best, gold, runGold, player, nextLane, hint ? "true" : "false", language.c_str(), p.hops,
                   SoundManager::Bgm() ? "true" : "false", SoundManager::Sfx() ? "true" : "false",
                   p.engine->GetTime().Paused() ? "true" : "false", engine::web::AudioState().c_str(),
                   static_cast<int>(size.x), static_cast<int>(size.y), p.frames, p.lobbyShownAt);

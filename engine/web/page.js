@@ -174,6 +174,7 @@ var brimletPage = (function () {
       wakeAudio();
     }
   });
+  page.audioContexts = contexts;
   page.audioState = function () {
     return contexts.length ? contexts[0].state : 'none';
   };

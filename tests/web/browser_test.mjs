@@ -186,8 +186,11 @@ const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '-
 if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
 const browser = await chromium.launch({ executablePath: findBrowser(), headless: true, args: launchArgs });
 const context = await browser.newContext({
-  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true, locale: 'en-US',
 });
+// The game's link leads outside; answer it here instead.
+await context.route((url) => !url.href.startsWith('http://127.0.0.1'), (route) =>
+  route.fulfill({ status: 200, contentType: 'text/html', body: '<title>outside</title>' }));
 const page = await context.newPage();
 const consoleLines = [];
 page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
@@ -212,6 +215,11 @@ try {
         `the canvas draws at the device pixel ratio (${lobby.width}x${lobby.height} for 390x844 at 2x)`);
   const fresh = lobby;
   check(fresh.gold === 0 && !fresh.musicOff && !fresh.effectsOff, 'a new player: no gold, sounds on');
+  check(fresh.language === 'English', `an English browser gets English texts (${fresh.language})`);
+  // Headless Chromium lets pages play sound at once; a phone's browser holds
+  // it until a gesture. Hold it here as a phone would, to see the first press start it.
+  await page.evaluate(() => Promise.all(brimletPage.audioContexts.map((c) => c.suspend())));
+  check((await state(page)).audio === 'suspended', 'sound is held before the first press');
   await page.waitForTimeout(500);
   await shoot(page, 'lobby');
 
@@ -251,10 +259,12 @@ try {
   // A hidden tab stops game time, like a minimised window.
   await setHidden(page, true);
   await page.waitForTimeout(300);
-  check((await state(page)).paused, 'a hidden tab pauses the game');
+  const away = await state(page);
+  check(away.paused && away.audio === 'suspended', `a hidden tab pauses the game and its sound (${away.audio})`);
   await setHidden(page, false);
   const back = await waitFor(page, 'the game to go on', (x) => !x.paused, 3000);
-  check(!back.paused, 'showing the tab again goes on');
+  await page.waitForTimeout(300);
+  check(!back.paused && (await state(page)).audio === 'running', 'showing the tab again goes on, with sound');
 
   // Both sound switches off, through the options panel.
   await pressWidget(page, 'Options');
@@ -265,6 +275,28 @@ try {
   const switched = await waitFor(page, 'the switches', (x) => x.musicOff && x.effectsOff, 3000);
   check(switched.musicOff && switched.effectsOff, 'the options panel switches music and effects off');
 
+  // A wide window: the game keeps its portrait shape in the middle.
+  await page.setViewportSize({ width: 1280, height: 720 });
+  const wide = await waitFor(page, 'the wide canvas', (x) => x.height === 1440, 3000);
+  const wideBox = await page.locator('#canvas').boundingBox();
+  check(wide.width === 810 && Math.abs(wideBox.x - (1280 - wideBox.width) / 2) < 1,
+        `a wide window letterboxes the portrait canvas (${wide.width}x${wide.height} at x ${wideBox.x})`);
+  await page.waitForTimeout(300);
+  await shoot(page, 'wide');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await waitFor(page, 'the narrow canvas again', (x) => x.width === 780 && x.height === 1688, 3000);
+
+  // The link asks first, then opens the page in a new tab.
+  await pressWidget(page, 'Link');
+  await page.waitForTimeout(500);
+  const popup = context.waitForEvent('page', { timeout: 10000 });
+  await pressWidget(page, 'OK');
+  const tab = await popup;
+  await tab.waitForURL(/^https?:/, { timeout: 10000 }).catch(() => {});
+  check(tab.url() === 'https://example.com/brimlet', `the link opens its address in a new tab (${tab.url()})`);
+  await tab.close();
+  await page.waitForTimeout(500);
+
   const stored = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('brimlet-file:')));
   check(stored.includes('brimlet-file:/brimlet/store.txt'), `the profile is in localStorage (${stored.join(', ')})`);
   await page.reload();
@@ -273,8 +305,25 @@ try {
         `gold and best score survive a reload (${reloaded.gold}, ${reloaded.best})`);
   check(reloaded.musicOff && reloaded.effectsOff, 'the sound switches survive a reload');
 
+  // Leaving: Escape asks, OK quits, and the page says goodbye.
+  await page.waitForTimeout(800);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(500);
+  await pressWidget(page, 'OK');
+  await page.waitForFunction(() => document.body.classList.contains('brimlet-farewell'), null, { timeout: 5000 })
+    .catch(() => {});
+  const farewell = await page.evaluate(() => ({
+    shown: document.body.classList.contains('brimlet-farewell'),
+    text: document.getElementById('farewell').innerText,
+  }));
+  const framesThen = (await state(page)).frames;
+  await page.waitForTimeout(300);
+  check(farewell.shown && /Thanks for playing/.test(farewell.text) && (await state(page)).frames === framesThen,
+        `quitting stops the game and thanks the player (${JSON.stringify(farewell.text)})`);
+  await writeFile(path.join(out, 'farewell.png'), await page.screenshot());
+
   // A browser that keeps nothing: said once on the console, and the game goes on.
-  const refusing = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  const refusing = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, locale: 'ko-KR' });
   await refusing.addInitScript(() => {
     Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
   });
@@ -283,7 +332,10 @@ try {
   full.on('console', (m) => fullConsole.push(m.text()));
   full.on('pageerror', (e) => fullConsole.push(`page error: ${e.message}`));
   await full.goto(address);
-  await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  const korean = await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  check(korean.language === 'Korean', `a Korean browser gets Korean texts (${korean.language})`);
+  await page.waitForTimeout(300);
+  await shoot(full, 'lobby-korean');
   await startRun(full);
   await dismissHint(full);
   const fullResult = await fall(full);
