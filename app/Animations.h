@@ -46,9 +46,11 @@ inline constexpr float kLandingSettle = 0.14f;
 
 // Where the light points while the sun is in and while it is out (local Euler
 // angles of the stage's "Light", degrees), and how long it takes to turn.
-// The day pose is the light's pose as the scene sets it up.
-inline constexpr engine::Vector3 kDayLight{52.0f, 118.0f, 0.0f};
-inline constexpr engine::Vector3 kSunLight{36.0f, 140.0f, 0.0f};
+// The day pose is the light's pose as the scene sets it up (art::kLightEuler,
+// from the upper left, lighting the character's face); the sun swings a little
+// lower and further round, warming the near sides of the tiles.
+inline constexpr engine::Vector3 kDayLight{52.0f, 55.0f, 0.0f};
+inline constexpr engine::Vector3 kSunLight{38.0f, 72.0f, 0.0f};
 inline constexpr float kLightTurn = 3.0f;
 
 // The press animations last as long as a button waits to deliver its click.

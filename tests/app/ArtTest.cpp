@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/Animations.h"
 #include "app/Art.h"
 #include "app/ArtTileLook.h"
 #include "core/GameDef.h"
@@ -662,3 +663,8 @@ TEST_F(ArtLandingDust, AWrongLandingRaisesNone) {
 }
 
 }  // namespace
+
+// The stage's light turns between the two poses; the first must be where the scene puts it.
+TEST(ArtLight, TheDayPoseOfTheLightTurnIsTheSceneLightsOwn) {
+    EXPECT_EQ(brimlet::animations::kDayLight, brimlet::art::kLightEuler);
+}
