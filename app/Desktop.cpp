@@ -41,34 +41,10 @@ using engine::Vector2;
 // so the game never jumps ahead by more than a few frames' worth.
 constexpr float kLongestFrame = 0.1f;  // seconds
 
-// Where a keyboard tap on a half of the screen presses: the middle of that half.
-Vector2 HalfCentre(Vector2 framebuffer, bool right) {
-    return {framebuffer.x * (right ? 0.75f : 0.25f), framebuffer.y * 0.5f};
-}
-
-void Deliver(engine::Input& input, const engine::gl::WindowEvent& e, Vector2 framebuffer) {
-    using Kind = engine::gl::WindowEvent::Kind;
-    using Key = engine::gl::WindowKey;
-    switch (e.kind) {
-        case Kind::Press: input.QueuePress(e.position, 0); break;
-        case Kind::Move: input.QueuePointerMove(e.position, 0); break;
-        case Kind::Key:
-            switch (e.key) {
-                case Key::Left:
-                case Key::A: input.QueuePress(HalfCentre(framebuffer, false), 0); break;
-                case Key::Right:
-                case Key::D: input.QueuePress(HalfCentre(framebuffer, true), 0); break;
-                case Key::Return: input.QueueKey(engine::Key::Return); break;
-                case Key::Escape: input.QueueKey(engine::Key::Escape); break;
-            }
-            break;
-    }
-}
-
 void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     switch (tap) {
-        case Tap::Left: input.QueuePress(HalfCentre(framebuffer, false), 0); break;
-        case Tap::Right: input.QueuePress(HalfCentre(framebuffer, true), 0); break;
+        case Tap::Left: input.QueuePress(engine::gl::HalfCentre(framebuffer, false), 0); break;
+        case Tap::Right: input.QueuePress(engine::gl::HalfCentre(framebuffer, true), 0); break;
         case Tap::Centre: input.QueuePress(framebuffer * 0.5f, 0); break;
         case Tap::Return: input.QueueKey(engine::Key::Return); break;
         case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
@@ -184,7 +160,7 @@ void PageFrame(void* arg) {
         }
     }
     // The browser delivered these between frames; Poll then starts the next batch.
-    for (const auto& e : p.window->Events()) Deliver(engine.GetInput(), e, framebuffer);
+    for (const auto& e : p.window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer);
     p.window->Poll();
 
     const double now = p.window->Seconds();
@@ -334,7 +310,7 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
                 }
             }
         }
-        for (const auto& e : window->Events()) Deliver(engine.GetInput(), e, framebuffer);
+        for (const auto& e : window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer);
 
         const double now = window->Seconds();
         const float dt = std::clamp(static_cast<float>(now - last), 0.0f, kLongestFrame);

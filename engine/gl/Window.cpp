@@ -88,15 +88,40 @@ std::string Window::Describe() const {
     return std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
 }
 
+Vector2 CursorToFramebuffer(Vector2 cursor, Vector2 windowSize, Vector2 framebufferSize) {
+    const float sx = windowSize.x > 0 ? framebufferSize.x / windowSize.x : 1.0f;
+    const float sy = windowSize.y > 0 ? framebufferSize.y / windowSize.y : 1.0f;
+    return {cursor.x * sx, cursor.y * sy};
+}
+
+Vector2 HalfCentre(Vector2 framebuffer, bool right) {
+    return {framebuffer.x * (right ? 0.75f : 0.25f), framebuffer.y * 0.5f};
+}
+
+void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer) {
+    switch (event.kind) {
+        case WindowEvent::Kind::Press: input.QueuePress(event.position, 0); break;
+        case WindowEvent::Kind::Move: input.QueuePointerMove(event.position, 0); break;
+        case WindowEvent::Kind::Key:
+            switch (event.key) {
+                case WindowKey::Left:
+                case WindowKey::A: input.QueuePress(HalfCentre(framebuffer, false), 0); break;
+                case WindowKey::Right:
+                case WindowKey::D: input.QueuePress(HalfCentre(framebuffer, true), 0); break;
+                case WindowKey::Return: input.QueueKey(Key::Return); break;
+                case WindowKey::Escape: input.QueueKey(Key::Escape); break;
+            }
+            break;
+    }
+}
+
 Vector2 Window::ToFramebuffer(double x, double y) const {
-    // Cursor positions come in screen coordinates; the framebuffer may have
-    // more pixels than that (high-DPI screens).
     int ww = 0, wh = 0, fw = 0, fh = 0;
     glfwGetWindowSize(m_window, &ww, &wh);
     glfwGetFramebufferSize(m_window, &fw, &fh);
-    const double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0;
-    const double sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
-    return {static_cast<float>(x * sx), static_cast<float>(y * sy)};
+    return CursorToFramebuffer({static_cast<float>(x), static_cast<float>(y)},
+                               {static_cast<float>(ww), static_cast<float>(wh)},
+                               {static_cast<float>(fw), static_cast<float>(fh)});
 }
 
 void Window::OnMouseButton(GLFWwindow* w, int button, int action, int) {

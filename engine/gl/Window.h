@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Input.h"
 #include "engine/Math.h"
 
 struct GLFWwindow;
@@ -34,6 +35,19 @@ struct WindowEvent {
     Vector2 position;  // framebuffer pixels, for presses and moves
     WindowKey key = WindowKey::Return;
 };
+
+// Where a key for a half of the screen presses: the middle of that half.
+Vector2 HalfCentre(Vector2 framebuffer, bool right);
+
+// What an event is to the game: presses and moves are pointer 0's, Left or A
+// and Right or D press the middle of the left or right half of the screen,
+// Return and Escape are the engine's keys.
+void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer);
+
+// A cursor position in screen coordinates as framebuffer pixels: on a
+// high-DPI screen the framebuffer has more pixels than the window has
+// screen coordinates.
+Vector2 CursorToFramebuffer(Vector2 cursor, Vector2 windowSize, Vector2 framebufferSize);
 
 class Window {
 public:
