@@ -60,16 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"InsetOnAllSides", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -80}, {20, 40}, {700, 1240}}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.name); });
 
-TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
-    engine::Engine eng;
+// A canvas with one 300 x 400 panel whose bottom left is at (100, 200).
+engine::Image* PanelOnACanvas(engine::Engine& eng) {
     SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
     canvas->AddComponent<engine::Canvas>();
-    SceneObject* panel = eng.GetScene().CreateObject("Panel", canvas);
-    auto* p = panel->AddComponent<engine::Image>();
+    auto* p = eng.GetScene().CreateObject("Panel", canvas)->AddComponent<engine::Image>();
     p->anchorMin = p->anchorMax = {0, 0};
     p->pivot = {0, 0};
     p->anchoredPosition = {100, 200};
     p->sizeDelta = {300, 400};
+    return p;
+}
+
+TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
+    engine::Engine eng;
+    SceneObject* panel = &PanelOnACanvas(eng)->Object();
     // An object without a widget in between does not count as a parent rectangle.
     SceneObject* group = eng.GetScene().CreateObject("Group", panel);
     auto* label = eng.GetScene().CreateObject("Label", group)->AddComponent<engine::Text>();
@@ -80,14 +85,9 @@ TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
 
 TEST(EngineWidgets, PlacementMovesAndScalesAWidgetWithItsSubtreeAboutItsPivot) {
     engine::Engine eng;
-    SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
-    SceneObject* panel = eng.GetScene().CreateObject("Panel", canvas);
-    auto* p = panel->AddComponent<engine::Image>();
-    p->anchorMin = p->anchorMax = {0, 0};
-    p->pivot = {0, 0};
-    p->anchoredPosition = {100, 200};
-    p->sizeDelta = {300, 400};
+    engine::Image* p = PanelOnACanvas(eng);
+    SceneObject* panel = &p->Object();
+    SceneObject* canvas = panel->Parent();
     auto* child = eng.GetScene().CreateObject("Child", panel)->AddComponent<engine::Image>();
     child->anchorMin = child->anchorMax = {0.5f, 0.5f};
     child->sizeDelta = {100, 100};  // centred: 200..300 x 350..450
