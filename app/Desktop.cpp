@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/AudioOutput.h"
@@ -363,8 +364,13 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     long long drawCalls = 0;
     int mostDrawCalls = 0, drawn = 0, frames = 0;
     bool lastDrawn = false;
+    // With sound the frames keep to real time, so the output plays them as
+    // a player would hear them.
+    if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
+    const auto began = Clock::now();
     target->Bind();
     for (int frame = 0; frame < options.frames && !engine.QuitRequested(); ++frame) {
+        if (options.sound) std::this_thread::sleep_until(began + std::chrono::microseconds(1000000LL * frame / 60));
         window->Poll();
         while (nextTap < options.taps.size() && TapFrame(nextTap) == frame) {
             QueueTap(engine.GetInput(), options.taps[nextTap], framebuffer);

@@ -89,6 +89,7 @@ const char* Usage() {
            "                        frame 60 + 30 * i, so \"S,L,R\" taps at frames 60, 90 and 120\n"
            "  --measure             with --screenshot: draw every frame and print the mean update and\n"
            "                        drawing times and the draw calls a frame\n"
+           "  --sound               with --screenshot: play the sound too, running the frames in real time\n"
            "  --help                this text\n"
            "\n"
            "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap\n"
@@ -117,6 +118,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.quiet = true;
         } else if (a == "--measure") {
             o.measure = true;
+        } else if (a == "--sound") {
+            o.sound = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--runs") {
@@ -203,8 +206,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if ((framesGiven || tapsGiven || o.measure) && o.screenshot.empty()) {
-        error = std::string(framesGiven ? "--frames" : tapsGiven ? "--taps" : "--measure") +
+    if ((framesGiven || tapsGiven || o.measure || o.sound) && o.screenshot.empty()) {
+        error = std::string(framesGiven ? "--frames" : tapsGiven ? "--taps" : o.measure ? "--measure" : "--sound") +
                 " is for --screenshot, which is not given";
         return std::nullopt;
     }

@@ -38,6 +38,7 @@ struct Options {
     int frames = 120;
     std::vector<Tap> taps;
     bool measure = false;  // draw and time every frame of a screenshot run
+    bool sound = false;    // a screenshot run plays its sound, in real time
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

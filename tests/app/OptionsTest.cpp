@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--frames", "10"}, "--frames is for --screenshot"},
                       BadLine{{"--taps", "L"}, "--taps is for --screenshot"},
                       BadLine{{"--measure", "--headless"}, "--measure is for --screenshot"},
+                      BadLine{{"--sound"}, "--sound is for --screenshot"},
                       BadLine{{"--screenshot", "a.png", "--frames", "0"}, "\"0\""},
                       BadLine{{"--screenshot", "a.png", "--frames", "100001"}, "\"100001\""},
                       BadLine{{"--screenshot", "a.png", "--frames", "1e3"}, "\"1e3\""},
@@ -115,9 +116,11 @@ TEST(AppOptions, ReadsTheScreenshotScript) {
     EXPECT_EQ(o->windowHeight, 1600);
     EXPECT_FALSE(o->headless);
     EXPECT_FALSE(o->measure);
-    const auto measured = ParseOptions({"--screenshot", "a.png", "--measure"}, error);
+    EXPECT_FALSE(o->sound);
+    const auto measured = ParseOptions({"--screenshot", "a.png", "--measure", "--sound"}, error);
     ASSERT_TRUE(measured) << error;
     EXPECT_TRUE(measured->measure);
+    EXPECT_TRUE(measured->sound);
 
     // The last tap may fall on the last frame, not after it.
     EXPECT_EQ(brimlet::TapFrame(0), 60);
@@ -136,7 +139,7 @@ TEST(AppOptions, UsageListsEveryOption) {
     const std::string usage = brimlet::Usage();
     for (const char* option : {"--headless", "--autoplay", "--runs", "--seed", "--reaction", "--error-rate",
                                "--continue-rate", "--fps", "--content", "--data-dir", "--quiet", "--help", "--screenshot",
-                               "--frames", "--taps", "--size", "--measure"}) {
+                               "--frames", "--taps", "--size", "--measure", "--sound"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
