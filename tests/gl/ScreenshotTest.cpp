@@ -3,7 +3,10 @@
 // real pictures, and different from each other where the screens differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -140,6 +143,68 @@ TEST_F(GlScreenshots, LanguagesChangeTheTexts) {
     const Picture korean = Shoot("lobby-ko", "--frames 90 --seed 7 --lang ko");
     const Picture english = Shoot("lobby-en", "--frames 90 --seed 7 --lang en");
     EXPECT_GT(MostDifferentBand(korean, english), 0.5);
+}
+
+// The 16-bit samples of a WAV file (all channels interleaved).
+std::vector<int16_t> ReadSamples(const fs::path& file) {
+    std::vector<int16_t> samples;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return samples;
+    std::vector<unsigned char> bytes;
+    unsigned char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    // Chunks after the 12-byte RIFF header: find "data".
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | static_cast<uint32_t>(bytes[at + 7]) << 24;
+        if (std::string(reinterpret_cast<const char*>(&bytes[at]), 4) == "data") {
+            const std::size_t end = std::min(bytes.size(), at + 8 + static_cast<std::size_t>(size));
+            for (std::size_t i = at + 8; i + 1 < end; i += 2) {
+                samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// Root mean square of stereo 44.1 kHz samples between two times (seconds).
+double Loudness(const std::vector<int16_t>& samples, double from, double to) {
+    const std::size_t a = static_cast<std::size_t>(from * 44100) * 2;
+    const std::size_t b = std::min(samples.size(), static_cast<std::size_t>(to * 44100) * 2);
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+}
+
+TEST_F(GlScreenshots, ARunInTheWindowIsHeard) {
+    // OpenAL Soft writes what it plays into a file instead of a device.
+    const fs::path conf = m_folder / "alsoft.conf";
+    {
+        FILE* f = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[general]\ndrivers=wave\nsample-type=int16\nchannels=stereo\nfrequency=44100\n[wave]\nfile=%s\n",
+                     (m_folder / "heard.wav").c_str());
+        std::fclose(f);
+    }
+    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+    ::unsetenv("ALSOFT_DRIVERS");
+    // Start at frame 60, put the hint away at 90, hop at 120 (two seconds in);
+    // the same without the hop.
+    Shoot("hop", "--sound --frames 200 --seed 7 --taps Return,L,L");
+    const std::vector<int16_t> hop = ReadSamples(m_folder / "heard.wav");
+    Shoot("still", "--sound --frames 200 --seed 7 --taps Return,L,-");
+    const std::vector<int16_t> still = ReadSamples(m_folder / "heard.wav");
+    ::unsetenv("ALSOFT_CONF");
+    ASSERT_GT(hop.size(), 44100u * 2 * 3) << "less than three seconds of sound";
+    ASSERT_GT(still.size(), 44100u * 2 * 3);
+    // The music plays from the lobby on (how soon the device starts varies
+    // by a few tenths of a second).
+    EXPECT_GT(Loudness(still, 1.0, 1.8), 100.0);
+    EXPECT_GT(Loudness(hop, 1.0, 1.8), 100.0);
+    // The hop adds its sound over the music.
+    EXPECT_GT(Loudness(hop, 2.0, 3.0), Loudness(still, 2.0, 3.0) * 1.3);
 }
 
 TEST_F(GlScreenshots, ABadPictureFileIsAnErrorNamingIt) {
