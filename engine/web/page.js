@@ -137,7 +137,17 @@ var brimletPage = (function () {
       removeRunDependency('brimlet-sounds');
     });
   });
-  Module.arguments = Module.arguments || ['--content', '/content', '--data-dir', kStoredFolder];
+  // The page's address may pass a few of the game's options on:
+  // index.html?lang=ko&seed=7 (a bad value stops the game with its message).
+  function gameArguments() {
+    var list = ['--content', '/content', '--data-dir', kStoredFolder];
+    var query = new URLSearchParams(window.location.search);
+    ['lang', 'seed'].forEach(function (name) {
+      if (query.has(name)) list.push('--' + name, query.get(name));
+    });
+    return list;
+  }
+  Module.arguments = Module.arguments || gameArguments();
 
   // --- Sound on the first press; silence while hidden -------------------
   var contexts = [];

@@ -176,6 +176,7 @@ async function pressWidget(page, name) {
 }
 
 // --- The test -----------------------------------------------------------------
+const kSeed = 3;
 if (!existsSync(path.join(site, 'index.html')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
   fatal(`no browser build in ${site}: build it with cmake --preset web && cmake --build --preset web`);
 }
@@ -200,7 +201,8 @@ page.on('response', (r) => { if (r.status() >= 400) consoleLines.push(`error: ${
 try {
   console.log(`browser test: ${address} in ${browser.version()}`);
   const started = Date.now();
-  await page.goto(address);
+  // A fixed course, so the run plays the same way every time.
+  await page.goto(`${address}?seed=${kSeed}`);
   const splashLines = new Set();
   const lobby = await waitFor(page, 'the lobby', (s) => {
     if (s.splash) splashLines.add(s.splash);
@@ -243,9 +245,14 @@ try {
   check(seen.size === 2, `hopped in both halves (${[...seen].join(', ')})`);
   const playing = await state(page);
   check(playing.score > 0, `landings score (${playing.score})`);
-  const still = await page.evaluate(() => ({ scroll: window.scrollX + window.scrollY,
-                                             zoom: window.visualViewport ? window.visualViewport.scale : 1 }));
-  check(still.scroll === 0 && still.zoom === 1, `the page neither scrolls nor zooms under taps (${JSON.stringify(still)})`);
+  const still = await page.evaluate(() => {
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.getElementById('canvas').dispatchEvent(menu);
+    return { scroll: window.scrollX + window.scrollY, zoom: window.visualViewport ? window.visualViewport.scale : 1,
+             menu: !menu.defaultPrevented };
+  });
+  check(still.scroll === 0 && still.zoom === 1 && !still.menu,
+        `the page neither scrolls nor zooms under taps, nor shows a context menu (${JSON.stringify(still)})`);
   await shoot(page, 'run');
 
   const result = await fall(page);
