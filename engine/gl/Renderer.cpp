@@ -284,7 +284,8 @@ struct Renderer::Impl {
         GLsizei vertexCount = 0;
         std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first, count into the index buffer
         bool indexed = false;
-        Vector3 centre;  // of the bounds, for sorting
+        Vector3 centre;      // of the bounds, for sorting and culling
+        float radius = 0.0f;  // of a sphere round `centre` holding every vertex
         bool drawable = false;
     };
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -361,6 +362,7 @@ struct Renderer::Impl {
     void AddSceneText(const TextItem& item, int projection);
     void WalkCanvas(const SceneObject& object, int projection, float pixelsPerUnit);
     void UploadAtlas();
+    void Cull(std::vector<DrawItem>& items) const;
     void DrawSky(Vector2 framebuffer);
     void DrawItems(const std::vector<DrawItem>& items, Vector2 framebuffer);
     void DrawBatches(bool scenePass);
@@ -501,6 +503,9 @@ void Renderer::Impl::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
         meshScratch[i] = MeshVertex{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}};
     }
     gpu.centre = (lo + hi) * 0.5f;
+    float farthest = 0.0f;
+    for (const Vector3& p : mesh.positions) farthest = std::max(farthest, Vector3::Distance(p, gpu.centre));
+    gpu.radius = farthest;
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -876,6 +881,37 @@ void Renderer::Impl::UploadAtlas() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+// Drops the draws whose bounding sphere lies wholly outside the view.
+void Renderer::Impl::Cull(std::vector<DrawItem>& items) const {
+    // The six planes of the view volume from the rows of the matrix: a
+    // point p is inside when dot(plane.xyz, p) + plane.w >= 0 for each.
+    const Matrix4& m = viewProjection;
+    std::array<std::array<float, 4>, 6> planes;
+    for (int k = 0; k < 3; ++k) {
+        for (int sign = 0; sign < 2; ++sign) {
+            auto& plane = planes[static_cast<std::size_t>(k * 2 + sign)];
+            const float f = sign ? -1.0f : 1.0f;
+            for (int c = 0; c < 4; ++c) plane[static_cast<std::size_t>(c)] = m.At(3, c) + f * m.At(k, c);
+            const float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            if (len > 0) {
+                for (float& v : plane) v /= len;
+            }
+        }
+    }
+    const auto outside = [&](const DrawItem& item) {
+        const Vector3 c = item.model.MultiplyPoint(item.mesh->centre);
+        const float scale = std::max({item.model.MultiplyVector({1, 0, 0}).Length(),
+                                      item.model.MultiplyVector({0, 1, 0}).Length(),
+                                      item.model.MultiplyVector({0, 0, 1}).Length()});
+        const float r = item.mesh->radius * scale;
+        for (const auto& p : planes) {
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return true;
+        }
+        return false;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), outside), items.end());
+}
+
 void Renderer::Impl::DrawSky(Vector2 framebuffer) {
     const Camera& c = camera ? *camera : defaultCamera;
     glUseProgram(skyProgram);
@@ -1000,6 +1036,8 @@ void Renderer::Impl::Render(const Scene& scene, Vector2 framebuffer) {
         // The camera looks along its +z; GL's eye space looks along -z.
         view = Matrix4::Scale({1, 1, -1}) * cameraWorld.InverseAffine();
         viewProjection = Perspective(camera->fieldOfView, aspect, camera->nearPlane, camera->farPlane) * view;
+        Cull(opaque);
+        Cull(transparent);
         for (DrawItem& item : transparent) {
             const Vector3 centre = item.model.MultiplyPoint(item.mesh->centre);
             item.depth = Vector3::Dot(centre - cameraPosition, cameraForward);

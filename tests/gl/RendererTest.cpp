@@ -189,10 +189,11 @@ TEST_F(GlRenderer, TheCameraLooksAlongItsZWithXRightAndYUp) {
     const int edge = kW / 2 - static_cast<int>(1.0f * pixelsPerUnit);
     EXPECT_TRUE(Near(At(edge - 2, kH / 2 - dx), {255, 0, 0}));
     EXPECT_FALSE(Near(At(edge + 2, kH / 2 - dx), {255, 0, 0}, 60));
-    // Nothing green: what is behind the camera is not drawn.
+    // Nothing green: what is behind the camera is not drawn, nor even sent.
     for (int y = 0; y < kH; y += 8) {
         for (int x = 0; x < kW; x += 8) ASSERT_FALSE(Near(At(x, y), {0, 255, 0}, 80)) << x << "," << y;
     }
+    EXPECT_EQ(m_renderer->Stats().meshes, 2);
 
     // The camera turned round (about y) sees the green square, and only it.
     engine::Camera* camera = nullptr;
@@ -203,6 +204,27 @@ TEST_F(GlRenderer, TheCameraLooksAlongItsZWithXRightAndYUp) {
     camera->Object().GetTransform().SetLocalEulerAngles({0, 180, 0});
     Draw();
     EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 255, 0}));
+    EXPECT_EQ(m_renderer->Stats().meshes, 1);
+}
+
+TEST_F(GlRenderer, WhatReachesIntoTheViewIsDrawnWhatLiesOutsideIsNot) {
+    AddCamera();
+    // Centred just outside the left edge, but wide enough to reach in.
+    const float edge = 10.0f * std::tan(20.0f * 3.14159265f / 180.0f) * kW / kH;
+    auto* wide = AddSquare({-edge - 0.5f, 0, 10}, 1.0f, Color{1, 0, 0});
+    AddSquare({-edge - 3.0f, 0, 10}, 1.0f, Color{0, 0, 1}, "Outside");
+    AddSquare({0, 0, 800}, 1.0f, Color{0, 0, 1}, "PastTheFarPlane");
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().meshes, 1);
+    EXPECT_TRUE(Near(At(2, kH / 2), {255, 0, 0}));
+    // Scaled up, the same mesh reaches further.
+    wide->Object().GetTransform().SetLocalPosition({-edge - 2.0f, 0, 10});
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().meshes, 0);
+    wide->Object().GetTransform().SetLocalScale({3, 3, 3});
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().meshes, 1);
+    EXPECT_TRUE(Near(At(2, kH / 2), {255, 0, 0}));
 }
 
 TEST_F(GlRenderer, FarMeshesMeltIntoTheSkyBehindThem) {
