@@ -266,6 +266,11 @@ var brimletPage = (function () {
   page.showFarewell = function () {
     page.farewell = true;
     contexts.forEach(function (c) { c.suspend().catch(function () {}); });
+    if (/^ko\b/i.test(navigator.language || '')) {
+      var farewell = document.getElementById('farewell');
+      farewell.querySelector('p').textContent = 'Brimlet을 플레이해 주셔서 감사합니다.';
+      farewell.querySelector('a').textContent = '다시 하기';
+    }
     document.body.classList.add('brimlet-farewell');
   };
 
