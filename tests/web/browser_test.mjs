@@ -108,17 +108,31 @@ async function lanePoint(page, lane) {
 
 // One press by touch or by mouse; returns the state once the hop it started
 // is over, after checking that it gave exactly one hop.
-async function hop(page, lane, how) {
+// `madeUp`: after the touch, the mouse press some browsers make up for it,
+// a little later (by then the hop is under way, so a second press would
+// queue a second hop).
+async function hop(page, lane, how, madeUp = false) {
   const before = await waitFor(page, 'the character to stand', (s) => s.player === 'Stop');
   const p = await lanePoint(page, lane);
   if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
   else await page.mouse.click(p.x, p.y);
+  if (madeUp) {
+    await page.waitForTimeout(60);
+    await page.evaluate(({ x, y }) => {
+      for (const type of ['mousedown', 'mouseup']) {
+        document.getElementById('canvas').dispatchEvent(new MouseEvent(type, {
+          bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: type === 'mousedown' ? 1 : 0,
+        }));
+      }
+    }, p);
+  }
   const after = await waitFor(page, 'a hop', (s) => s.hops > before.hops || s.player === 'Fall');
   // Any second press of the same tap would start another hop once this one lands.
   await page.waitForTimeout(700);
   const settled = await state(page);
   check(settled.hops === before.hops + 1,
-        `a ${how} tap in the ${lane.toLowerCase()} half gives one hop (hops ${before.hops} -> ${settled.hops})`);
+        `a ${how} tap in the ${lane.toLowerCase()} half${madeUp ? ', with a made-up mouse press after it,' : ''} ` +
+        `gives one hop (hops ${before.hops} -> ${settled.hops})`);
   return after;
 }
 
@@ -239,7 +253,7 @@ try {
   for (let i = 0; i < 8 && (seen.size < 2 || i < 3); ++i) {
     const now = await waitFor(page, 'the character to stand', (x) => x.player === 'Stop' || x.screen !== 'Game');
     if (now.screen !== 'Game') break;
-    await hop(page, now.nextLane, i === 2 ? 'mouse' : 'touch');
+    await hop(page, now.nextLane, i === 2 ? 'mouse' : 'touch', i === 1);
     seen.add(now.nextLane);
   }
   check(seen.size === 2, `hopped in both halves (${[...seen].join(', ')})`);
