@@ -141,10 +141,24 @@ async function tapAt(page, fx, fy) {
   await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
 }
 
+// Presses until the screen changes: a screen may take no input while it
+// comes in, which lasts longer on a slow machine. `press` runs only while
+// the screen is still `from`, so no press lands on the next screen.
+async function pressUntil(page, from, to, press) {
+  for (let attempt = 0; attempt < 8; ++attempt) {
+    const s = await state(page);
+    if (s && s.screen === to) return s;
+    if (s && s.screen === from) await press();
+    try {
+      return await waitFor(page, `the ${to} screen`, (x) => x.screen === to, 3000);
+    } catch { /* press again */ }
+  }
+  throw new Error(`no ${to} screen after pressing on the ${from} screen`);
+}
+
 async function startRun(page) {
   await page.waitForTimeout(800);  // the lobby settles in first
-  await tapAt(page, 0.5, 0.4);  // the course, off the interface
-  return waitFor(page, 'the run', (s) => s.screen === 'Game');
+  return pressUntil(page, 'Lobby', 'Game', () => tapAt(page, 0.5, 0.4));  // the course, off the interface
 }
 
 async function dismissHint(page) {
@@ -168,8 +182,7 @@ async function fall(page) {
 // The result screen's Return banks the run and goes back to the lobby.
 async function restart(page) {
   await page.waitForTimeout(600);
-  await page.keyboard.press('Enter');
-  return waitFor(page, 'the lobby again', (x) => x.screen === 'Lobby', 30000);
+  return pressUntil(page, 'Result', 'Lobby', () => page.keyboard.press('Enter'));
 }
 
 async function setHidden(page, hidden) {
@@ -182,8 +195,13 @@ async function setHidden(page, hidden) {
 
 // A tap on the button whose object has this name.
 async function pressWidget(page, name) {
-  const w = await page.evaluate((n) => window.brimletWidget(n), name);
+  let w = null;
+  for (const until = Date.now() + 5000; Date.now() < until; await page.waitForTimeout(50)) {
+    w = await page.evaluate((n) => window.brimletWidget(n), name);
+    if (w && w.shown) break;
+  }
   if (!check(w && w.shown, `the ${name} button shows`)) return;
+  await page.waitForTimeout(300);  // it may still be coming in
   const s = await state(page);
   const box = await page.locator('#canvas').boundingBox();
   await page.touchscreen.tap(box.x + w.x * box.width / s.width, box.y + w.y * box.height / s.height);
