@@ -190,21 +190,37 @@ TEST_F(GlScreenshots, ARunInTheWindowIsHeard) {
     }
     ::setenv("ALSOFT_CONF", conf.c_str(), 1);
     ::unsetenv("ALSOFT_DRIVERS");
-    // Start at frame 60, put the hint away at 90, hop at 120 (two seconds in);
+    // Start at frame 60, put the hint away at 90, hop at 120;
     // the same without the hop.
-    Shoot("hop", "--sound --frames 200 --seed 7 --taps Return,L,L");
+    Shoot("hop", "--sound --frames 240 --seed 7 --taps Return,L,L");
     const std::vector<int16_t> hop = ReadSamples(m_folder / "heard.wav");
-    Shoot("still", "--sound --frames 200 --seed 7 --taps Return,L,-");
+    Shoot("still", "--sound --frames 240 --seed 7 --taps Return,L,-");
     const std::vector<int16_t> still = ReadSamples(m_folder / "heard.wav");
     ::unsetenv("ALSOFT_CONF");
     ASSERT_GT(hop.size(), 44100u * 2 * 3) << "less than three seconds of sound";
     ASSERT_GT(still.size(), 44100u * 2 * 3);
-    // The music plays from the lobby on (how soon the device starts varies
-    // by a few tenths of a second).
-    EXPECT_GT(Loudness(still, 1.0, 1.8), 100.0);
-    EXPECT_GT(Loudness(hop, 1.0, 1.8), 100.0);
-    // The hop adds its sound over the music.
-    EXPECT_GT(Loudness(hop, 2.0, 3.0), Loudness(still, 2.0, 3.0) * 1.3);
+    // Frames keep to real time once the game scene is built; how long that
+    // takes varies (much longer under the sanitizers), so the sound is looked
+    // at in quarter seconds wherever they fall rather than at fixed times.
+    const auto loudest = [](const std::vector<int16_t>& samples) {
+        double most = 0;
+        for (double t = 0; t * 44100 * 2 < static_cast<double>(samples.size()); t += 0.125) {
+            most = std::max(most, Loudness(samples, t, t + 0.25));
+        }
+        return most;
+    };
+    const auto quarters = [](const std::vector<int16_t>& samples, double threshold) {
+        int n = 0;
+        for (double t = 0; t * 44100 * 2 < static_cast<double>(samples.size()); t += 0.25) {
+            n += Loudness(samples, t, t + 0.25) > threshold;
+        }
+        return n;
+    };
+    // The music plays from the lobby on: a second at least is heard.
+    EXPECT_GE(quarters(still, 100.0), 4);
+    EXPECT_GE(quarters(hop, 100.0), 4);
+    // The hop's sound rises over the music.
+    EXPECT_GT(loudest(hop), loudest(still) * 1.3);
 }
 
 TEST_F(GlScreenshots, ABadPictureFileIsAnErrorNamingIt) {
