@@ -384,6 +384,25 @@ try {
         `a full storage is reported once (${said.length} times) and the game goes on`);
   check(fullBanked.gold === fullResult.runGold, `and keeps the gold in memory (${fullBanked.gold})`);
   await refusing.close();
+
+  // A damaged profile in the browser's storage: said on the console, kept
+  // aside (also in the storage), and the game starts from a fresh profile.
+  const damagedContext = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  await damagedContext.addInitScript(() => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    localStorage.setItem('brimlet-file:/brimlet/store.txt', 'brimlet-store 1\nGold=9999\n');
+  });
+  const damaged = await damagedContext.newPage();
+  const damagedConsole = [];
+  damaged.on('console', (m) => damagedConsole.push(m.text()));
+  await damaged.goto(address);
+  const fresh2 = await waitFor(damaged, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  const kept = await damaged.evaluate(() => localStorage.getItem('brimlet-file:/brimlet/store.txt.damaged-1'));
+  check(fresh2.gold === 0 && kept === 'brimlet-store 1\nGold=9999\n' &&
+        damagedConsole.filter((l) => l.includes('is damaged')).length === 1,
+        'a damaged profile is reported once, kept aside in the storage, and the game starts afresh');
+  await damagedContext.close();
 } catch (e) {
   check(false, e.message);
 } finally {
