@@ -1,5 +1,7 @@
 #include "app/Desktop.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Bot.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -325,7 +328,8 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     return 0;
 }
 
-int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+                  const BotSettings& botSettings) {
     std::string error;
     engine::gl::WindowConfig config;
     config.width = options.windowWidth;
@@ -368,6 +372,8 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     // a player would hear them.
     if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
     const auto began = Clock::now();
+    std::optional<Bot> bot;
+    if (options.autoplay) bot.emplace(engine, botSettings);
     target->Bind();
     for (int frame = 0; frame < options.frames && !engine.QuitRequested(); ++frame) {
         if (options.sound) std::this_thread::sleep_until(began + std::chrono::microseconds(1000000LL * frame / 60));
@@ -376,9 +382,11 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
             QueueTap(engine.GetInput(), options.taps[nextTap], framebuffer);
             ++nextTap;
         }
+        if (bot) bot->BeforeFrame();
         const auto start = Clock::now();
         engine.Step(dt);
         const auto stepped = Clock::now();
+        if (bot) bot->AfterFrame();
         updateSeconds += std::chrono::duration<double>(stepped - start).count();
         ++frames;
         lastDrawn = options.measure || frame + 1 == options.frames;

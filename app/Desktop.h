@@ -16,8 +16,12 @@ namespace brimlet {
 // (1 when no window can be opened).
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
 
-// Runs `options.frames` frames of 1/60 s with `options.taps`, draws the last
-// frame and writes `options.screenshot`. Returns the exit code.
-int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
+struct BotSettings;
+
+// Runs `options.frames` frames of 1/60 s with `options.taps` (and the bot,
+// with `options.autoplay`), draws the last frame and writes
+// `options.screenshot`. Returns the exit code.
+int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+                  const BotSettings& bot);
 
 }  // namespace brimlet

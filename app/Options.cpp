@@ -90,6 +90,7 @@ const char* Usage() {
            "  --measure             with --screenshot: draw every frame and print the mean update and\n"
            "                        drawing times and the draw calls a frame\n"
            "  --sound               with --screenshot: play the sound too, running the frames in real time\n"
+           "                        (--autoplay with --screenshot lets the bot play the run)\n"
            "  --help                this text\n"
            "\n"
            "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap\n"
@@ -211,8 +212,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 " is for --screenshot, which is not given";
         return std::nullopt;
     }
-    if (!o.screenshot.empty() && (o.headless || o.autoplay)) {
-        error = std::string("--screenshot draws in a window and cannot go with ") + (o.headless ? "--headless" : "--autoplay");
+    if (!o.screenshot.empty() && o.headless) {
+        error = "--screenshot draws in a window and cannot go with --headless";
         return std::nullopt;
     }
     if (!o.taps.empty() && TapFrame(o.taps.size() - 1) >= o.frames) {

@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
         std::cout << Usage();
         return 0;
     }
-    // The bot plays headless; headless, nobody but the bot can play.
-    if (options->autoplay) options->headless = true;
+    // The bot plays headless (or into a screenshot); headless, nobody but
+    // the bot can play.
+    if (options->autoplay && options->screenshot.empty()) options->headless = true;
     if (options->headless && !options->autoplay && !options->printScene) {
         std::cout << "brimlet: headless, the autoplay bot plays.\n";
         options->autoplay = true;
@@ -125,16 +126,15 @@ int main(int argc, char** argv) {
         std::cout << engine.GetScene().Describe();
         return 0;
     }
-    if (windowed) {
-        const int code = options->screenshot.empty() ? RunWindow(engine, faces, *options)
-                                                     : RunScreenshot(engine, faces, *options);
-        return code;
-    }
-
     BotSettings botSettings{.reaction = options->reaction,
                             .errorRate = options->errorRate,
                             .continueRate = options->continueRate,
                             .seed = config.seed};
+    if (windowed) {
+        return options->screenshot.empty() ? RunWindow(engine, faces, *options)
+                                           : RunScreenshot(engine, faces, *options, botSettings);
+    }
+
     Bot bot(engine, botSettings);
     Summary summary;
     bot.SetOnRun([&](const RunRecord& r) {

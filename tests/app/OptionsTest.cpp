@@ -82,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--screenshot"}, "--screenshot needs a value"},
                       BadLine{{"--screenshot", ""}, "--screenshot needs a file name"},
                       BadLine{{"--screenshot", "a.png", "--headless"}, "cannot go with --headless"},
-                      BadLine{{"--autoplay", "--screenshot", "a.png"}, "cannot go with --autoplay"},
                       BadLine{{"--frames", "10"}, "--frames is for --screenshot"},
                       BadLine{{"--taps", "L"}, "--taps is for --screenshot"},
                       BadLine{{"--measure", "--headless"}, "--measure is for --screenshot"},
@@ -121,6 +120,11 @@ TEST(AppOptions, ReadsTheScreenshotScript) {
     ASSERT_TRUE(measured) << error;
     EXPECT_TRUE(measured->measure);
     EXPECT_TRUE(measured->sound);
+    // The bot may play a screenshot run; it stays in the window.
+    const auto played = ParseOptions({"--autoplay", "--screenshot", "a.png"}, error);
+    ASSERT_TRUE(played) << error;
+    EXPECT_TRUE(played->autoplay);
+    EXPECT_FALSE(played->headless);
 
     // The last tap may fall on the last frame, not after it.
     EXPECT_EQ(brimlet::TapFrame(0), 60);
