@@ -297,6 +297,9 @@ TEST_F(GlRenderer, SpritesShowTheirPictureUprightInTheirPlane) {
     sprite->sprite = std::make_shared<engine::Sprite>(engine::Sprite{.texture = Quadrants()});
     sprite->size = {2, 2};
     Draw();
+    EXPECT_EQ(m_renderer->Stats().uploads, 1);  // the texture, once
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().uploads, 0);
     const float half = 1.0f / 5.0f / std::tan(20.0f * 3.14159265f / 180.0f) * kH / 2;
     const int q = static_cast<int>(half / 2);
     // Sampled between texel centres the colours blend; near the corners they do not.
