@@ -86,21 +86,26 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
     // first so that a truncated or foreign file is refused rather than read.
     const unsigned char* data = impl->bytes.data();
     const std::size_t size = impl->bytes.size();
-    bool ok = size >= 12 && stbtt_GetNumberOfFonts(data) >= 1;
+    const auto be16 = [&](std::size_t at) { return static_cast<uint32_t>(data[at] << 8 | data[at + 1]); };
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    };
+    // A collection ("ttcf") lists where its fonts start; the first is used.
+    bool ok = size >= 16;
+    std::size_t start = 0;
+    if (ok && std::memcmp(data, "ttcf", 4) == 0) start = be32(12);
+    ok = ok && start + 12 <= size;
     if (ok) {
-        const auto be16 = [&](std::size_t at) { return static_cast<uint32_t>(data[at] << 8 | data[at + 1]); };
-        const auto be32 = [&](std::size_t at) {
-            return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
-                   static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
-        };
-        const uint32_t tables = be16(4);
-        ok = 12 + 16ull * tables <= size;
+        const uint32_t tables = be16(start + 4);
+        ok = start + 12 + 16ull * tables <= size;
         for (uint32_t t = 0; ok && t < tables; ++t) {
-            const std::size_t entry = 12 + 16ull * t;
+            const std::size_t entry = start + 12 + 16ull * t;
             ok = static_cast<uint64_t>(be32(entry + 8)) + be32(entry + 12) <= size;
         }
     }
-    if (!ok || !stbtt_InitFont(&impl->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
+    if (!ok || stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(start) ||
+        !stbtt_InitFont(&impl->info, data, static_cast<int>(start))) {
         error = name + ": not a TrueType font, or a damaged one";
         return nullptr;
     }

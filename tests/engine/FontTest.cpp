@@ -207,8 +207,13 @@ TEST(EngineFontFiles, DamagedFilesAreRefusedWithTheirName) {
         real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_GT(real.size(), 4096u) << "the Nanum font is not installed";
+    // The first table claims to run far past the end of the file.
+    std::vector<unsigned char> overlong = real;
+    for (int k = 0; k < 4; ++k) overlong[12 + 12 + static_cast<std::size_t>(k)] = 0x7F;
     const std::vector<BadFont> cases = {
         {"empty", {}},
+        {"a table past the end", overlong},
+        {"a collection pointing nowhere", {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0x7F, 0, 0, 0, 0, 0}},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n'}},
         {"cut short", std::vector<unsigned char>(real.begin(), real.begin() + 2048)},
     };
