@@ -41,6 +41,7 @@ std::shared_ptr<const AudioClip> LoadAudioClip(const Resources& resources, const
 
 class AudioSource : public ComponentOf<AudioSource> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     std::shared_ptr<const AudioClip> clip;
     bool loop = false;
     bool mute = false;

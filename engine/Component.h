@@ -60,6 +60,11 @@ public:
         return false;
     }
 
+    // False for components that only hold data (widgets, renderers, sound
+    // sources...): they get the creation, show, hide and destroy hooks but no
+    // OnStart, OnUpdate, OnLateUpdate or OnFixedUpdate, and cost the frame nothing.
+    virtual bool TakesFrameHooks() const { return true; }
+
     // A copy of this component for a copy of its object: the derived class's
     // fields are copied, the runtime state (object, hooks run) is fresh.
     virtual std::unique_ptr<Component> Clone() const = 0;

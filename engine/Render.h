@@ -57,6 +57,7 @@ struct Mesh {
 // Holds the mesh its object draws ("mesh holder").
 class MeshFilter : public ComponentOf<MeshFilter> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     std::shared_ptr<Mesh> sharedMesh;
 };
 
@@ -65,6 +66,7 @@ public:
 // on its own.
 class MeshRenderer : public ComponentOf<MeshRenderer> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     std::shared_ptr<Material> sharedMaterial;
     Material& OwnMaterial() {
         if (!m_owned) {
@@ -82,6 +84,7 @@ private:
 // object's +z, +y up). The renderer draws with the first live camera.
 class Camera : public ComponentOf<Camera> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     float fieldOfView = 40.0f;  // degrees, vertical
     float nearPlane = 0.1f;     // world units
     float farPlane = 120.0f;
@@ -94,6 +97,7 @@ public:
 // The one directional light, shining along its object's +z.
 class Light : public ComponentOf<Light> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     Color color{1.0f, 0.97f, 0.92f, 1.0f};
     float intensity = 1.0f;
     Color ambient{0.55f, 0.58f, 0.66f, 1.0f};
@@ -102,6 +106,7 @@ public:
 // A flat picture in the 3D scene, lying in its object's XY plane.
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     std::shared_ptr<const Sprite> sprite;
     Color color{};
     Vector2 size{1.0f, 1.0f};  // world units
@@ -110,6 +115,7 @@ public:
 // Text drawn in the 3D scene, facing the camera.
 class TextMesh : public ComponentOf<TextMesh> {
 public:
+    bool TakesFrameHooks() const override { return false; }
     Color color{};
     float size = 0.5f;  // world units per line
     const std::string& GetText() const { return m_text; }

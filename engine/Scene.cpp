@@ -12,6 +12,7 @@ namespace engine {
 
 Scene::Scene(Engine& engine) : m_engine(&engine) {
     m_components.reserve(512);
+    m_frameComponents.reserve(256);
     m_pendingDestroy.reserve(16);
 }
 
@@ -88,6 +89,8 @@ SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent
 
 void Scene::Register(Component* c) {
     m_components.push_back(c);
+    if (!c->TakesFrameHooks()) return;
+    m_frameComponents.push_back(c);
     ++m_pendingStarts;
 }
 
@@ -153,6 +156,7 @@ void Scene::CollectDestroyed() {
     if (!m_destroyedAny) return;
     m_destroyedAny = false;
     std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    std::erase_if(m_frameComponents, [](Component* c) { return c->m_destroyed; });
     std::erase_if(m_roots, [](SceneObject* o) { return o->m_destroyed; });
     for (auto& o : m_objects) {
         if (!o->m_destroyed) std::erase_if(o->m_children, [](SceneObject* ch) { return ch->m_destroyed; });
@@ -192,9 +196,9 @@ void Scene::RunPendingStarts() {
     if (m_pendingStarts == 0) return;
     std::size_t remaining = 0;
     // By index up to the count at the start: components added meanwhile wait.
-    const std::size_t count = m_components.size();
+    const std::size_t count = m_frameComponents.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_components[i];
+        Component* c = m_frameComponents[i];
         if (c->m_started || c->m_destroyed) continue;
         if (!c->IsLive()) {
             ++remaining;
@@ -203,30 +207,30 @@ void Scene::RunPendingStarts() {
         c->m_started = true;
         c->OnStart();
     }
-    m_pendingStarts = remaining + (m_components.size() - count);
+    m_pendingStarts = remaining + (m_frameComponents.size() - count);
 }
 
 void Scene::RunUpdates() {
     RunPendingStarts();
-    const std::size_t count = m_components.size();
+    const std::size_t count = m_frameComponents.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_components[i];
+        Component* c = m_frameComponents[i];
         if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnUpdate();
     }
 }
 
 void Scene::RunLateUpdates() {
-    const std::size_t count = m_components.size();
+    const std::size_t count = m_frameComponents.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_components[i];
+        Component* c = m_frameComponents[i];
         if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnLateUpdate();
     }
 }
 
 void Scene::RunFixedUpdates() {
-    const std::size_t count = m_components.size();
+    const std::size_t count = m_frameComponents.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_components[i];
+        Component* c = m_frameComponents[i];
         if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnFixedUpdate();
     }
 }

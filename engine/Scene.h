@@ -83,6 +83,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_objects;  // live tree and templates
     std::vector<SceneObject*> m_roots;                     // live roots, in creation order
     std::vector<Component*> m_components;                  // live-tree components
+    std::vector<Component*> m_frameComponents;             // those of them that take frame hooks
     std::vector<SceneObject*> m_pendingDestroy;
     std::size_t m_pendingStarts = 0;
     bool m_building = false;

@@ -55,6 +55,7 @@ public:
     Vector2 anchoredPosition{};  // canvas units
     Vector2 sizeDelta{100.0f, 100.0f};
     bool raycastTarget = false;  // takes presses and counts as "over the interface"
+    bool TakesFrameHooks() const override { return false; }
 
     // Rectangle in canvas units, through the parent widgets, before any
     // widget's own placement (its object's local position and scale).

@@ -452,4 +452,22 @@ TEST(EngineFrameOrder, SceneLoadAskedForDuringAFrameHappensAfterTheFrameEnds) {
     EXPECT_EQ(eng.CurrentSceneName(), "two");
 }
 
+// A component that only holds data: shown and hidden like any other, never ticked.
+class DataSpy : public Spy {
+public:
+    using Spy::Spy;
+    bool TakesFrameHooks() const override { return false; }
+};
+
+TEST(EngineFrameOrder, DataComponentsGetLifecycleHooksButNoFrameHooks) {
+    HookLog log;  // before the engine: its teardown still logs
+    engine::Engine eng;
+    SceneObject* o = eng.GetScene().CreateObject("Data");
+    o->AddComponent<DataSpy>("D", &log);
+    eng.Step(0.02f);
+    eng.Step(0.02f);
+    o->SetActive(false);
+    EXPECT_EQ(log, (HookLog{"D.OnCreate", "D.OnShow", "D.OnHide"}));
+}
+
 }  // namespace
