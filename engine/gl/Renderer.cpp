@@ -297,6 +297,26 @@ struct Renderer::Impl {
         bool translucent = false;
     };
     std::unordered_map<const Texture*, GpuTexture> textures;
+
+    // Pictures of the interface share big textures ("pages"), so that a
+    // canvas of many pictures draws in few batches. Each picture sits with a
+    // margin of its own edge pixels, so filtering never reaches a neighbour.
+    static constexpr int kPageSize = 2048;
+    static constexpr int kPageMargin = 4;
+    static constexpr int kLargestPaged = 512;  // larger pictures keep a texture of their own
+    static constexpr std::size_t kMostPages = 4;
+    struct Page {
+        GLuint id = 0;
+        int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    };
+    std::vector<Page> pages;
+    struct PagedPicture {
+        std::weak_ptr<const Texture> owner;
+        GLuint page = 0;       // 0: not on a page
+        Vector2 offset, scale;  // of the picture within its page
+    };
+    std::unordered_map<const Texture*, PagedPicture> paged;
+    Vector2 pageWhite;  // a white patch on the first page, for plain rectangles
     std::unordered_set<const void*> warned;
 
     struct DrawItem {
@@ -350,6 +370,8 @@ struct Renderer::Impl {
     void Collect(const SceneObject& object, const Matrix4& parentWorld);
     const GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh);
     const GpuTexture* TextureFor(const std::shared_ptr<const Texture>& texture);
+    const PagedPicture* PictureFor(const std::shared_ptr<const Texture>& texture);
+    bool PlaceOnPage(int w, int h, std::size_t& page, int& x, int& y);
     void UploadMesh(const Mesh& mesh, GpuMesh& gpu);
     void Sweep();
     void BuildQuads(const Scene& scene, Vector2 framebuffer);
@@ -437,6 +459,21 @@ bool Renderer::Impl::Init(std::string& error) {
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, glyph)));
     glBindVertexArray(0);
 
+    // The first page starts with a white patch: plain rectangles draw from
+    // it and so share the batch of the pictures around them.
+    {
+        std::size_t page = 0;
+        int x = 0, y = 0;
+        const int side = 4 + 2 * kPageMargin;
+        if (PlaceOnPage(side, side, page, x, y)) {
+            const std::vector<uint8_t> patch(static_cast<std::size_t>(side * side * 4), 255);
+            glBindTexture(GL_TEXTURE_2D, pages[page].id);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, side, side, GL_RGBA, GL_UNSIGNED_BYTE, patch.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            pageWhite = {(static_cast<float>(x) + side * 0.5f) / kPageSize, (static_cast<float>(y) + side * 0.5f) / kPageSize};
+        }
+    }
+
     opaque.reserve(256);
     transparent.reserve(256);
     sceneTexts.reserve(16);
@@ -446,6 +483,7 @@ bool Renderer::Impl::Init(std::string& error) {
     projections.reserve(8);
     meshes.reserve(128);
     textures.reserve(64);
+    paged.reserve(128);
     return true;
 }
 
@@ -458,6 +496,9 @@ void Renderer::Impl::Release() {
     meshes.clear();
     for (auto& [key, t] : textures) glDeleteTextures(1, &t.id);
     textures.clear();
+    for (Page& p : pages) glDeleteTextures(1, &p.id);
+    pages.clear();
+    paged.clear();
     glDeleteVertexArrays(1, &quad.vao);
     glDeleteBuffers(1, &quad.vbo);
     glDeleteBuffers(1, &quad.ibo);
@@ -605,6 +646,76 @@ const Renderer::Impl::GpuTexture* Renderer::Impl::TextureFor(const std::shared_p
     return &gpu;
 }
 
+bool Renderer::Impl::PlaceOnPage(int w, int h, std::size_t& page, int& x, int& y) {
+    for (std::size_t i = 0; i <= pages.size(); ++i) {
+        if (i == pages.size()) {
+            if (pages.size() >= kMostPages) return false;
+            Page fresh;
+            glGenTextures(1, &fresh.id);
+            glBindTexture(GL_TEXTURE_2D, fresh.id);
+            glTexStorage2D(GL_TEXTURE_2D, 12, GL_RGBA8, kPageSize, kPageSize);
+            pages.push_back(fresh);
+        }
+        Page& p = pages[i];
+        if (p.shelfX + w > kPageSize) {
+            p.shelfY += p.shelfHeight;
+            p.shelfX = 0;
+            p.shelfHeight = 0;
+        }
+        if (p.shelfY + h > kPageSize) continue;
+        page = i;
+        x = p.shelfX;
+        y = p.shelfY;
+        p.shelfX += w;
+        p.shelfHeight = std::max(p.shelfHeight, h);
+        return true;
+    }
+    return false;
+}
+
+const Renderer::Impl::PagedPicture* Renderer::Impl::PictureFor(const std::shared_ptr<const Texture>& texture) {
+    if (!texture) return nullptr;
+    auto [it, isNew] = paged.try_emplace(texture.get());
+    PagedPicture& picture = it->second;
+    const bool sameOwner = !isNew && !picture.owner.owner_before(texture) && !texture.owner_before(picture.owner);
+    if (!isNew && sameOwner) return picture.page ? &picture : nullptr;
+    picture = PagedPicture{texture};
+    const Texture& t = *texture;
+    const std::size_t expected = static_cast<std::size_t>(std::max(0, t.width)) * static_cast<std::size_t>(std::max(0, t.height)) * 4;
+    if (t.rgba.empty() || t.width <= 0 || t.height <= 0 || t.rgba.size() != expected || t.width > kLargestPaged ||
+        t.height > kLargestPaged) {
+        return nullptr;  // drawn white, or from a texture of its own
+    }
+    const int m = kPageMargin, w = t.width + 2 * m, h = t.height + 2 * m;
+    std::size_t page = 0;
+    int x = 0, y = 0;
+    if (!PlaceOnPage(w, h, page, x, y)) return nullptr;
+    ++stats.uploads;
+    pixelScratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int row = 0; row < h; ++row) {
+        const int sy = std::clamp(row - m, 0, t.height - 1);
+        for (int col = 0; col < w; ++col) {
+            const int sx = std::clamp(col - m, 0, t.width - 1);
+            const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(sx)) * 4;
+            const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)) * 4;
+            const unsigned a = t.rgba[from + 3];
+            for (int k = 0; k < 3; ++k) {
+                pixelScratch[to + static_cast<std::size_t>(k)] = static_cast<uint8_t>((t.rgba[from + static_cast<std::size_t>(k)] * a + 127) / 255);
+            }
+            pixelScratch[to + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, pages[page].id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    const float inv = 1.0f / static_cast<float>(kPageSize);
+    picture.page = pages[page].id;
+    picture.offset = {static_cast<float>(x + m) * inv, static_cast<float>(y + m) * inv};
+    picture.scale = {static_cast<float>(t.width) * inv, static_cast<float>(t.height) * inv};
+    return &picture;
+}
+
 void Renderer::Impl::Sweep() {
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
@@ -624,6 +735,9 @@ void Renderer::Impl::Sweep() {
             ++it;
         }
     }
+    // A picture gone from a page leaves its room unused: pages are not
+    // repacked (the interface's pictures live as long as the game).
+    std::erase_if(paged, [](const auto& entry) { return entry.second.owner.expired(); });
 }
 
 void Renderer::Impl::Collect(const SceneObject& object, const Matrix4& parentWorld) {
@@ -716,12 +830,19 @@ void Renderer::Impl::AddImage(const Image& image, int projection) {
     if (image.color.a <= 0.0f) return;
     const Rect r = image.WorldRect();
     if (r.max.x <= r.min.x || r.max.y <= r.min.y) return;
-    GLuint texture = whiteTexture;
-    Vector2 uvMin{0, 0}, uvMax{1, 1};
+    GLuint texture = pages.empty() ? whiteTexture : pages[0].id;
+    Vector2 uvMin = pages.empty() ? Vector2{0, 0} : pageWhite;
+    Vector2 uvMax = pages.empty() ? Vector2{1, 1} : pageWhite;
     if (image.sprite) {
-        if (const GpuTexture* tex = TextureFor(image.sprite->texture)) texture = tex->id;
-        uvMin = image.sprite->uvMin;
-        uvMax = image.sprite->uvMax;
+        if (const PagedPicture* picture = PictureFor(image.sprite->texture)) {
+            texture = picture->page;
+            uvMin = picture->offset + image.sprite->uvMin * picture->scale;
+            uvMax = picture->offset + image.sprite->uvMax * picture->scale;
+        } else if (const GpuTexture* tex = TextureFor(image.sprite->texture)) {
+            texture = tex->id;
+            uvMin = image.sprite->uvMin;
+            uvMax = image.sprite->uvMax;
+        }  // else: no pixels, drawn white
     }
     const uint32_t color = PackColor(image.color);
     // v = 0 is the picture's top row, which goes to the rectangle's top.

@@ -535,10 +535,43 @@ TEST_F(GlRenderer, TheInterfaceDrawsInFewBatches) {
         label->color = {0.2f, 0.2f, 0.3f, 1};
         label->SetNumber(1000 + i);
     }
+    // Pictures of their own, each with its own small texture, between them.
+    std::vector<std::unique_ptr<engine::Sprite>> sprites;
+    for (int i = 0; i < 20; ++i) {
+        auto texture = std::make_shared<engine::Texture>();
+        texture->width = texture->height = 4;
+        for (int k = 0; k < 16; ++k) {
+            const auto level = static_cast<uint8_t>(40 + 10 * i);
+            texture->rgba.insert(texture->rgba.end(), {level, level, level, 255});
+        }
+        sprites.push_back(std::make_unique<engine::Sprite>(engine::Sprite{.texture = texture}));
+        auto* icon = AddWidget<engine::Image>(canvas, {340, 20.0f + 60.0f * i}, {40, 40});
+        icon->sprite = sprites.back().get();
+    }
     Draw();
-    // The sky and one batch: plain pictures and glyphs share it.
+    // The sky and one batch: plain pictures, small pictures and glyphs share it.
     EXPECT_EQ(m_renderer->Stats().drawCalls, 2);
     EXPECT_EQ(m_renderer->Stats().glyphs, 40 * 4);
+    EXPECT_EQ(m_renderer->Stats().uploads, 20);
+    // Each icon shows its own picture, and a plain panel stays white.
+    for (int i = 0; i < 20; i += 5) {
+        const int level = 40 + 10 * i;
+        const int row = kH - static_cast<int>((20.0f + 60.0f * i + 20.0f) * 0.5f);
+        EXPECT_TRUE(Near(At(180, row), {level, level, level}, 2)) << i;
+    }
+    EXPECT_TRUE(Near(At(12, kH - 12), {255, 255, 255}, 30));
+    // A large picture keeps a texture of its own: one more batch, and one
+    // after it for what follows.
+    auto big = std::make_shared<engine::Texture>();
+    big->width = big->height = 600;
+    big->rgba.assign(600 * 600 * 4, 255);
+    engine::Sprite bigSprite{.texture = big};
+    auto* poster = AddWidget<engine::Image>(canvas, {400, 600}, {300, 300});
+    poster->sprite = &bigSprite;
+    AddWidget<engine::Image>(canvas, {400, 100}, {100, 100})->color = {1, 0, 0, 1};
+    Draw();
+    EXPECT_EQ(m_renderer->Stats().drawCalls, 4);
+    for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
 }
 
 }  // namespace
