@@ -34,7 +34,9 @@ void Pulse::OnUpdate() {
 }
 
 void OptionsView::OnLateUpdate() {
-    const bool open = m_animator && m_animator->GetBool("Open");
+    // Shown while open, and while the closing clip still plays.
+    const bool closing = m_animator && m_animator->CurrentStateName() == "Close" && m_animator->NormalizedTime() < 1.0f;
+    const bool open = m_animator && (m_animator->GetBool("Open") || closing);
     if (m_content && m_content->ActiveSelf() != open) m_content->SetActive(open);
 }
 

@@ -50,7 +50,8 @@ private:
     float m_time = 0.0f;
 };
 
-// Shows `content` exactly while the animator's "Open" switch is on.
+// Shows `content` while the animator's "Open" switch is on and while its
+// closing clip ("Close") plays out.
 class OptionsView : public engine::ComponentOf<OptionsView> {
 public:
     void Wire(engine::Animator* animator, engine::SceneObject* content) {

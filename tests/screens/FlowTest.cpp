@@ -10,6 +10,7 @@
 #include "engine/GameServices.h"
 #include "engine/Platform.h"
 #include "profile/SoundManager.h"
+#include "app/Animations.h"
 #include "app/UiArt.h"
 #include "engine/Animator.h"
 #include "screens/Leaderboard.h"
@@ -253,6 +254,8 @@ TEST_F(ScreensFlow, TheOptionsControlTogglesAndClosesWhenTheLobbyComesBack) {
     EXPECT_TRUE(animator.GetBool("Open"));
     Click("Lobby/Options");
     EXPECT_FALSE(animator.GetBool("Open"));
+    EXPECT_TRUE(Shown("Lobby/OptionsPanel/Content")) << "closing plays out";
+    Seconds(brimlet::animations::kPanelClose);
     EXPECT_FALSE(Shown("Lobby/OptionsPanel/Content"));
     Click("Lobby/Options");
     EXPECT_TRUE(animator.GetBool("Open"));
