@@ -88,8 +88,9 @@ FontFaces LoadFontFaces(std::string& error);
 class FontMetrics : public TextMetrics {
 public:
     explicit FontMetrics(const FontFaces& faces) : m_faces(&faces) {}
-    float Width(const std::string& text, float fontSize) const override {
-        return m_faces->regular ? m_faces->regular->Width(text, fontSize) : 0.0f;
+    float Width(const std::string& text, float fontSize, bool bold) const override {
+        const Font* face = m_faces->Face(bold);
+        return face ? face->Width(text, fontSize) : 0.0f;
     }
 
 private:

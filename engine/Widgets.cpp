@@ -84,7 +84,7 @@ void Text::SetNumber(long long value) {
 }
 
 float Text::PreferredWidth() const {
-    if (s_metrics) return s_metrics->Width(m_text, fontSize);
+    if (s_metrics) return s_metrics->Width(m_text, fontSize, bold);
     // Without a font: an even-width estimate that still grows with the text.
     std::size_t glyphs = 0;
     for (unsigned char c : m_text) {

@@ -112,8 +112,8 @@ private:
 class TextMetrics {
 public:
     virtual ~TextMetrics() = default;
-    // Width in canvas units of `text` (UTF-8) at `fontSize`.
-    virtual float Width(const std::string& text, float fontSize) const = 0;
+    // Width in canvas units of `text` (UTF-8) at `fontSize`, in the bold face or not.
+    virtual float Width(const std::string& text, float fontSize, bool bold) const = 0;
 };
 
 class Text : public ComponentOf<Text, Widget> {

@@ -958,7 +958,7 @@ void Renderer::Impl::WalkCanvas(const SceneObject& object, int projection, float
             AddImage(*image, projection);
         } else if (auto* text = dynamic_cast<const Text*>(c)) {
             if (const Font* font = faces->Face(text->bold)) {
-                AddText(*font, text->GetText(), text->fontSize, text->color, text->align, text->WorldRect(),
+                AddText(*font, text->GetText(), text->fontSize * text->WorldScale(), text->color, text->align, text->WorldRect(),
                         pixelsPerUnit, projection, false, [](float x, float y) { return Vector3{x, y, 0}; });
             }
         }

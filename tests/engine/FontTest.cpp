@@ -116,6 +116,12 @@ TEST_F(EngineFont, LayoutUsesTheInstalledMetrics) {
     engine::Text::SetMetrics(nullptr);
     EXPECT_FLOAT_EQ(measured, Regular().Width(text.GetText(), 48.0f));
     EXPECT_NE(measured, estimate);
+    // Bold words are measured in the bold face.
+    text.bold = true;
+    engine::Text::SetMetrics(&metrics);
+    const float bold = text.PreferredWidth();
+    engine::Text::SetMetrics(nullptr);
+    EXPECT_FLOAT_EQ(bold, s_faces->Face(true)->Width(text.GetText(), 48.0f));
 }
 
 TEST_F(EngineFont, AtlasRastersEachGlyphOnceWithADistanceField) {

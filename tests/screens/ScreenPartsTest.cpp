@@ -273,7 +273,7 @@ TEST_F(Counting, StoppedTimeHoldsACountAndHidingEndsIt) {
 
 TEST_F(Counting, SortMovesThePairLeftByHalfTheTextAndGap) {
     struct FixedWidth : engine::TextMetrics {
-        float Width(const std::string&, float) const override { return 60.0f; }
+        float Width(const std::string&, float, bool) const override { return 60.0f; }
     } metrics;
     const engine::TextMetrics* before = engine::Text::Metrics();
     engine::Text::SetMetrics(&metrics);
