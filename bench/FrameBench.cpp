@@ -1,12 +1,16 @@
 // What one game frame costs while the bot plays, and whether a run under way
 // allocates: the global allocation functions are replaced to count every heap
-// allocation made during frames of a run in progress.
+// allocation made during frames of a run in progress. With a display (a real
+// one or Xvfb) the rendered frame is measured too: update plus drawing, its
+// draw calls and its allocations.
 #include <benchmark/benchmark.h>
 
 // The replacement allocation functions below pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <new>
 
@@ -15,6 +19,10 @@
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/Widgets.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/Window.h"
 
 namespace {
 // Allocations seen while `g_counting` is set.
@@ -108,6 +116,62 @@ void BM_IdleFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame of a run as the window plays it: the game frame, then drawing it
+// into a hidden window (with the GPU finished, so the time is the whole frame).
+// Needs a display; without one it says so and measures nothing.
+void BM_RenderedFrame(benchmark::State& state) {
+    std::string error;
+    auto window = engine::gl::Window::Open(engine::gl::WindowConfig{.visible = false, .vsync = false}, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    static const engine::FontFaces faces = [] {
+        std::string why;
+        return engine::LoadFontFaces(why);
+    }();
+    const engine::FontMetrics metrics(faces);
+    engine::Text::SetMetrics(&metrics);
+    auto renderer = engine::gl::Renderer::Create(faces, error);
+    if (!renderer) {
+        state.SkipWithError(("no renderer: " + error).c_str());
+        return;
+    }
+    Game game(3);
+    const engine::Vector2 size = window->FramebufferSize();
+    game.engine.SetScreenSize(size);
+    // Warm up: runs played and drawn, so every mesh, texture and glyph is on the GPU.
+    for (int i = 0; i < 60 * 120; ++i) {
+        game.Frame();
+        renderer->Render(game.engine.GetScene(), size);
+    }
+    long long runFrames = 0, runAllocations = 0, drawCalls = 0, maxDrawCalls = 0;
+    for (auto _ : state) {
+        const bool underWay = game.RunUnderWay();
+        g_allocations = 0;
+        g_counting = underWay;
+        game.Frame();
+        renderer->Render(game.engine.GetScene(), size);
+        g_counting = false;
+        renderer->Finish();
+        if (underWay) {
+            ++runFrames;
+            runAllocations += g_allocations;
+            const long long calls = renderer->Stats().drawCalls;
+            drawCalls += calls;
+            maxDrawCalls = std::max(maxDrawCalls, calls);
+        }
+    }
+    engine::Text::SetMetrics(nullptr);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["run_frames"] = static_cast<double>(runFrames);
+    state.counters["draw_calls_mean"] = runFrames ? static_cast<double>(drawCalls) / static_cast<double>(runFrames) : 0.0;
+    state.counters["draw_calls_max"] = static_cast<double>(maxDrawCalls);
+    state.counters["allocs_per_1000_run_frames"] =
+        runFrames ? 1000.0 * static_cast<double>(runAllocations) / static_cast<double>(runFrames) : 0.0;
+}
+BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -1256,6 +1256,12 @@ std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, std::string& 
         impl->Release();
         return nullptr;
     }
+    // The printable ASCII glyphs of both faces go into the atlas now: numbers
+    // and signs first seen in the middle of a run would otherwise grow it then.
+    for (const Font* font : {faces.regular.get(), faces.bold.get()}) {
+        if (!font) continue;
+        for (int c = 32; c < 127; ++c) impl->atlas.Find(*font, font->GlyphIndex(c));
+    }
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
