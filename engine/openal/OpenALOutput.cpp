@@ -45,6 +45,9 @@ OpenALOutput::OpenALOutput(std::unique_ptr<Device> device) : m_device(std::move(
     m_deviceName = name ? name : "";
     m_voices.reserve(kMaxVoices);
     m_freeSources.reserve(kMaxVoices);
+    // Headroom: the clips are mixed loud on their own, and music under a hop
+    // and a chime would otherwise sum past full scale.
+    alListenerf(AL_GAIN, kMasterGain);
     alGetError();  // start with a clean error state
 }
 

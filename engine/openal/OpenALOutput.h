@@ -51,6 +51,7 @@ public:
 
     // The most AL sources the pool makes; further engine sources are not heard.
     static constexpr std::size_t kMaxVoices = 32;
+    static constexpr float kMasterGain = 0.7f;  // the listener's gain: room for several sounds at once
 
 private:
     struct Device;  // the ALC device and context; AL's types stay in the source file
