@@ -134,18 +134,6 @@ void Bot::BeforeFrame() {
     }
 }
 
-namespace {
-const char* ScreenName(MenuState menu) {
-    switch (menu) {
-        case MenuState::Lobby: return "Lobby";
-        case MenuState::Game: return "Game";
-        case MenuState::Result: return "Result";
-        case MenuState::Total: break;
-    }
-    return "?";
-}
-}  // namespace
-
 void Bot::AfterFrame() {
     GameManager* gm = Manager();
     if (!gm) {
@@ -155,7 +143,7 @@ void Bot::AfterFrame() {
     if (!m_seenMenu) {
         m_seenMenu = true;
         if (!m_run.screens.empty()) m_run.screens += " > ";
-        m_run.screens += ScreenName(gm->GetMenuState());
+        m_run.screens += MenuStateName(gm->GetMenuState());
         m_lastMenu = gm->GetMenuState();
     }
     const float now = m_engine.GetTime().Now();
@@ -171,7 +159,7 @@ void Bot::AfterFrame() {
     const MenuState menu = gm->GetMenuState();
     if (menu == m_lastMenu) return;
     m_menuSince = now;
-    m_run.screens += std::string(" > ") + ScreenName(menu);
+    m_run.screens += std::string(" > ") + MenuStateName(menu);
     if (menu == MenuState::Result) {
         m_run.score = player.Score();
         m_run.group = player.Group() + 1;
@@ -187,7 +175,7 @@ void Bot::AfterFrame() {
         m_run.number = ++m_runsFinished;
         if (m_onRun) m_onRun(m_run);
         m_run = RunRecord{};
-        m_run.screens = ScreenName(menu);
+        m_run.screens = MenuStateName(menu);
         m_plannedFor = -1;
         m_tapAt = -1.0f;
     }

@@ -77,16 +77,6 @@ struct PageLoop {
 };
 PageLoop* g_page = nullptr;
 
-const char* MenuName(MenuState menu) {
-    switch (menu) {
-        case MenuState::Lobby: return "Lobby";
-        case MenuState::Game: return "Game";
-        case MenuState::Result: return "Result";
-        case MenuState::Total: break;
-    }
-    return "?";
-}
-
 const char* StateName(State state) {
     switch (state) {
         case State::Stop: return "Stop";
@@ -208,7 +198,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     std::string language;
     int score = 0, best = 0, gold = 0, runGold = 0;
     if (GameManager* gm = FindManager(*p.engine)) {
-        screen = MenuName(gm->GetMenuState());
+        screen = MenuStateName(gm->GetMenuState());
         score = gm->GetPlayer().Score();
         player = StateName(gm->GetPlayer().GetState());
         nextLane = NextLane(*gm);

@@ -26,6 +26,17 @@ enum class REASON : int32_t { None = 0, Glass = 1, Stop = 2, Wrong = 3 };
 // The screen the game manager shows.
 enum class MenuState : int32_t { Lobby = 0, Game = 1, Result = 2, Total = 3 };
 
+// The screen's name, for reports and test hooks.
+constexpr const char* MenuStateName(MenuState menu) {
+    switch (menu) {
+        case MenuState::Lobby: return "Lobby";
+        case MenuState::Game: return "Game";
+        case MenuState::Result: return "Result";
+        case MenuState::Total: break;
+    }
+    return "?";
+}
+
 struct GameDef {
     // The store page; read from the content's settings, nothing in play reads it.
     static inline std::string URL;
