@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/Painter.h"
 #include "engine/Render.h"
 
 namespace brimlet::uiart {
@@ -16,61 +17,31 @@ namespace brimlet::uiart {
 namespace {
 
 using engine::Color;
-using engine::Vector2;
 
-// Signed distances, negative inside, in the picture's own units.
-float Box(Vector2 p, Vector2 half, float r) {
-    const float qx = std::fabs(p.x) - half.x + r;
-    const float qy = std::fabs(p.y) - half.y + r;
-    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    return outside + std::min(std::max(qx, qy), 0.0f) - r;
-}
-float Circle(Vector2 p, Vector2 c, float r) { return std::hypot(p.x - c.x, p.y - c.y) - r; }
-float Segment(Vector2 p, Vector2 a, Vector2 b, float r) {
-    const Vector2 pa{p.x - a.x, p.y - a.y};
-    const Vector2 ba{b.x - a.x, b.y - a.y};
-    const float h = std::clamp((pa.x * ba.x + pa.y * ba.y) / (ba.x * ba.x + ba.y * ba.y), 0.0f, 1.0f);
-    return std::hypot(pa.x - ba.x * h, pa.y - ba.y * h) - r;
-}
+using paint::Circle;
+using paint::P;
+using paint::RoundBox;
+using paint::Segment;
+using paint::Shape;
+
 float Union(float a, float b) { return std::min(a, b); }
 float Cut(float a, float b) { return std::max(a, -b); }
 
 // One painted layer: a shape and its colour, drawn over the layers before it.
 struct Layer {
-    std::function<float(Vector2)> shape;
+    Shape shape;
     Color color;
 };
 
-// Rasterises layers over [-1, 1]^2 (y up) into a square picture.
-std::shared_ptr<engine::Texture> Paint(const std::string& name, int size, const std::vector<Layer>& layers) {
-    auto t = std::make_shared<engine::Texture>();
-    t->name = name;
-    t->width = t->height = size;
-    t->rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
-    const float pixel = 2.0f / static_cast<float>(size);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const Vector2 p{(static_cast<float>(x) + 0.5f) * pixel - 1.0f, 1.0f - (static_cast<float>(y) + 0.5f) * pixel};
-            float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-            for (const Layer& layer : layers) {
-                const float cover = std::clamp(0.5f - layer.shape(p) / pixel, 0.0f, 1.0f) * layer.color.a;
-                r = layer.color.r * cover + r * (1.0f - cover);
-                g = layer.color.g * cover + g * (1.0f - cover);
-                b = layer.color.b * cover + b * (1.0f - cover);
-                a = cover + a * (1.0f - cover);
-            }
-            uint8_t* out = &t->rgba[static_cast<std::size_t>((y * size + x) * 4)];
-            const float un = a > 0.0f ? 1.0f / a : 0.0f;
-            out[0] = static_cast<uint8_t>(std::lround(std::clamp(r * un, 0.0f, 1.0f) * 255.0f));
-            out[1] = static_cast<uint8_t>(std::lround(std::clamp(g * un, 0.0f, 1.0f) * 255.0f));
-            out[2] = static_cast<uint8_t>(std::lround(std::clamp(b * un, 0.0f, 1.0f) * 255.0f));
-            out[3] = static_cast<uint8_t>(std::lround(a * 255.0f));
-        }
-    }
-    return t;
+std::shared_ptr<const engine::Texture> Paint(const std::string& name, int size, const std::vector<Layer>& layers) {
+    paint::Picture picture(size);
+    for (const Layer& layer : layers) picture.Fill(layer.shape, layer.color);
+    // Clear pixels take the last colour, so filtering at an edge blends towards it.
+    return picture.Finish(name, layers.empty() ? Color{0, 0, 0, 0} : Color{layers.back().color.r, layers.back().color.g,
+                                                                            layers.back().color.b, 0.0f});
 }
 
-const engine::Sprite* Keep(std::shared_ptr<engine::Texture> texture) {
+const engine::Sprite* Keep(std::shared_ptr<const engine::Texture> texture) {
     static std::vector<std::shared_ptr<engine::Sprite>> kept;
     auto s = std::make_shared<engine::Sprite>();
     s->name = texture->name;
@@ -98,12 +69,12 @@ std::vector<Layer> IconLayers(Icon icon) {
     const Color ink = kInk;
     switch (icon) {
         case Icon::Coin:
-            return {{[](Vector2 p) { return Circle(p, {0, -0.06f}, 0.9f); }, Color::Hex(0xE39A1E)},
-                    {[](Vector2 p) { return Circle(p, {0, 0.04f}, 0.9f); }, kGold},
-                    {[](Vector2 p) { return std::fabs(Circle(p, {0, 0.04f}, 0.62f)) - 0.07f; }, Color::Hex(0xFFE08A)},
-                    {[](Vector2 p) { return Box({p.x, p.y - 0.04f}, {0.13f, 0.36f}, 0.1f); }, Color::Hex(0xE39A1E)}};
+            return {{[](P p) { return Circle(p, {0, -0.06f}, 0.9f); }, Color::Hex(0xE39A1E)},
+                    {[](P p) { return Circle(p, {0, 0.04f}, 0.9f); }, kGold},
+                    {[](P p) { return std::fabs(Circle(p, {0, 0.04f}, 0.62f)) - 0.07f; }, Color::Hex(0xFFE08A)},
+                    {[](P p) { return RoundBox({p.x, p.y - 0.04f}, {0.13f, 0.36f}, 0.1f); }, Color::Hex(0xE39A1E)}};
         case Icon::Gear:
-            return {{[](Vector2 p) {
+            return {{[](P p) {
                          float d = Circle(p, {0, 0}, 0.62f);
                          for (int i = 0; i < 8; ++i) {
                              const float a = static_cast<float>(i) * 3.14159265f / 4.0f;
@@ -113,7 +84,7 @@ std::vector<Layer> IconLayers(Icon icon) {
                      },
                      ink}};
         case Icon::Music:
-            return {{[](Vector2 p) {
+            return {{[](P p) {
                          float d = Circle(p, {-0.42f, -0.5f}, 0.26f);
                          d = Union(d, Circle(p, {0.46f, -0.34f}, 0.26f));
                          d = Union(d, Segment(p, {-0.2f, -0.5f}, {-0.2f, 0.62f}, 0.07f));
@@ -123,8 +94,8 @@ std::vector<Layer> IconLayers(Icon icon) {
                      },
                      ink}};
         case Icon::Sound:
-            return {{[](Vector2 p) {
-                         float d = Box({p.x + 0.55f, p.y}, {0.2f, 0.22f}, 0.05f);
+            return {{[](P p) {
+                         float d = RoundBox({p.x + 0.55f, p.y}, {0.2f, 0.22f}, 0.05f);
                          // The horn: a wedge widening to the right.
                          const float t = std::clamp((p.x + 0.4f) / 0.55f, 0.0f, 1.0f);
                          const float wedge = std::max(std::fabs(p.y) - (0.22f + 0.4f * t), std::fabs(p.x + 0.125f) - 0.275f);
@@ -139,32 +110,32 @@ std::vector<Layer> IconLayers(Icon icon) {
                      },
                      ink}};
         case Icon::Off:
-            return {{[](Vector2 p) { return Segment(p, {-0.8f, 0.8f}, {0.8f, -0.8f}, 0.16f); }, kWhite},
-                    {[](Vector2 p) { return Segment(p, {-0.8f, 0.8f}, {0.8f, -0.8f}, 0.09f); }, kCoral}};
+            return {{[](P p) { return Segment(p, {-0.8f, 0.8f}, {0.8f, -0.8f}, 0.16f); }, kWhite},
+                    {[](P p) { return Segment(p, {-0.8f, 0.8f}, {0.8f, -0.8f}, 0.09f); }, kCoral}};
         case Icon::Trophy:
-            return {{[](Vector2 p) {
+            return {{[](P p) {
                          // A bowl (a disc cut flat on top), two handles, a stem and a base.
                          float cup = std::max(Circle(p, {0, 0.35f}, 0.55f), p.y - 0.75f);
-                         cup = Union(cup, Box({p.x, p.y - 0.62f}, {0.55f, 0.13f}, 0.04f));
+                         cup = Union(cup, RoundBox({p.x, p.y - 0.62f}, {0.55f, 0.13f}, 0.04f));
                          cup = Union(cup, std::fabs(Circle(p, {-0.55f, 0.45f}, 0.22f)) - 0.07f);
                          cup = Union(cup, std::fabs(Circle(p, {0.55f, 0.45f}, 0.22f)) - 0.07f);
-                         cup = Union(cup, Box({p.x, p.y + 0.4f}, {0.1f, 0.25f}, 0.0f));
-                         cup = Union(cup, Box({p.x, p.y + 0.72f}, {0.42f, 0.11f}, 0.06f));
+                         cup = Union(cup, RoundBox({p.x, p.y + 0.4f}, {0.1f, 0.25f}, 0.0f));
+                         cup = Union(cup, RoundBox({p.x, p.y + 0.72f}, {0.42f, 0.11f}, 0.06f));
                          return cup;
                      },
                      kGold},
-                    {[](Vector2 p) { return Box({p.x + 0.22f, p.y - 0.4f}, {0.07f, 0.22f}, 0.07f); }, Color::Hex(0xFFE08A)}};
+                    {[](P p) { return RoundBox({p.x + 0.22f, p.y - 0.4f}, {0.07f, 0.22f}, 0.07f); }, Color::Hex(0xFFE08A)}};
         case Icon::Link:
-            return {{[](Vector2 p) {
-                         const float a = std::fabs(Box({p.x + 0.3f, p.y + 0.3f}, {0.42f, 0.2f}, 0.2f) * 1.0f) - 0.09f;
-                         const float b = std::fabs(Box({p.x - 0.3f, p.y - 0.3f}, {0.42f, 0.2f}, 0.2f)) - 0.09f;
+            return {{[](P p) {
+                         const float a = std::fabs(RoundBox({p.x + 0.3f, p.y + 0.3f}, {0.42f, 0.2f}, 0.2f) * 1.0f) - 0.09f;
+                         const float b = std::fabs(RoundBox({p.x - 0.3f, p.y - 0.3f}, {0.42f, 0.2f}, 0.2f)) - 0.09f;
                          return Union(a, b);
                      },
                      ink}};
         case Icon::Exit:
-            return {{[](Vector2 p) {
-                         float door = std::fabs(Box({p.x + 0.25f, p.y}, {0.45f, 0.75f}, 0.08f)) - 0.08f;
-                         door = Cut(door, Box({p.x - 0.2f, p.y}, {0.1f, 0.25f}, 0.0f));
+            return {{[](P p) {
+                         float door = std::fabs(RoundBox({p.x + 0.25f, p.y}, {0.45f, 0.75f}, 0.08f)) - 0.08f;
+                         door = Cut(door, RoundBox({p.x - 0.2f, p.y}, {0.1f, 0.25f}, 0.0f));
                          float arrow = Segment(p, {-0.1f, 0}, {0.8f, 0}, 0.09f);
                          arrow = Union(arrow, Segment(p, {0.8f, 0}, {0.5f, 0.3f}, 0.09f));
                          arrow = Union(arrow, Segment(p, {0.8f, 0}, {0.5f, -0.3f}, 0.09f));
@@ -172,66 +143,66 @@ std::vector<Layer> IconLayers(Icon icon) {
                      },
                      ink}};
         case Icon::Hand:
-            return {{[](Vector2 p) {
-                         float d = Box({p.x, p.y + 0.35f}, {0.42f, 0.42f}, 0.3f);
+            return {{[](P p) {
+                         float d = RoundBox({p.x, p.y + 0.35f}, {0.42f, 0.42f}, 0.3f);
                          d = Union(d, Segment(p, {-0.05f, 0.0f}, {-0.05f, 0.82f}, 0.15f));
                          d = Union(d, Segment(p, {-0.5f, -0.15f}, {-0.3f, 0.05f}, 0.13f));
                          return d;
                      },
                      kWhite}};
         case Icon::GaugeSize:
-            return {{[](Vector2 p) { return std::fabs(Box(p, {0.85f, 0.34f}, 0.3f)) - 0.08f; }, kTeal},
-                    {[](Vector2 p) { return Box({p.x + 0.3f, p.y}, {0.42f, 0.2f}, 0.18f); }, kTeal},
-                    {[](Vector2 p) {
+            return {{[](P p) { return std::fabs(RoundBox(p, {0.85f, 0.34f}, 0.3f)) - 0.08f; }, kTeal},
+                    {[](P p) { return RoundBox({p.x + 0.3f, p.y}, {0.42f, 0.2f}, 0.18f); }, kTeal},
+                    {[](P p) {
                          float d = Segment(p, {0.38f, 0}, {0.72f, 0}, 0.07f);
                          return Union(d, Segment(p, {0.55f, -0.17f}, {0.55f, 0.17f}, 0.07f));
                      },
                      kTeal}};
         case Icon::GaugeTopUp:
-            return {{[](Vector2 p) {
+            return {{[](P p) {
                          // A heart: two discs and a point.
                          float d = Union(Circle(p, {-0.33f, 0.2f}, 0.42f), Circle(p, {0.33f, 0.2f}, 0.42f));
                          const float tri = std::max(std::fabs(p.x) * 0.86f + (p.y + 0.8f) * -0.55f + 0.08f, -(p.y + 0.8f));
                          return Union(d, std::max(tri, p.y - 0.25f));
                      },
                      kCoral},
-                    {[](Vector2 p) {
+                    {[](P p) {
                          return Union(Segment(p, {-0.25f, 0.1f}, {0.25f, 0.1f}, 0.08f), Segment(p, {0, -0.15f}, {0, 0.35f}, 0.08f));
                      },
                      kWhite}};
         case Icon::GoldGain:
-            return {{[](Vector2 p) { return Box({p.x + 0.2f, p.y + 0.55f}, {0.55f, 0.16f}, 0.16f); }, Color::Hex(0xE39A1E)},
-                    {[](Vector2 p) { return Box({p.x + 0.2f, p.y + 0.3f}, {0.55f, 0.16f}, 0.16f); }, kGold},
-                    {[](Vector2 p) { return Box({p.x + 0.2f, p.y + 0.05f}, {0.55f, 0.16f}, 0.16f); }, Color::Hex(0xE39A1E)},
-                    {[](Vector2 p) { return Box({p.x + 0.2f, p.y - 0.2f}, {0.55f, 0.16f}, 0.16f); }, kGold},
-                    {[](Vector2 p) {
+            return {{[](P p) { return RoundBox({p.x + 0.2f, p.y + 0.55f}, {0.55f, 0.16f}, 0.16f); }, Color::Hex(0xE39A1E)},
+                    {[](P p) { return RoundBox({p.x + 0.2f, p.y + 0.3f}, {0.55f, 0.16f}, 0.16f); }, kGold},
+                    {[](P p) { return RoundBox({p.x + 0.2f, p.y + 0.05f}, {0.55f, 0.16f}, 0.16f); }, Color::Hex(0xE39A1E)},
+                    {[](P p) { return RoundBox({p.x + 0.2f, p.y - 0.2f}, {0.55f, 0.16f}, 0.16f); }, kGold},
+                    {[](P p) {
                          float d = Segment(p, {0.62f, 0.0f}, {0.62f, 0.75f}, 0.1f);
                          d = Union(d, Segment(p, {0.62f, 0.8f}, {0.38f, 0.52f}, 0.1f));
                          return Union(d, Segment(p, {0.62f, 0.8f}, {0.86f, 0.52f}, 0.1f));
                      },
                      kTeal}};
         case Icon::Back:
-            return {{[](Vector2 p) {
+            return {{[](P p) {
                          float d = Segment(p, {-0.55f, 0}, {0.6f, 0}, 0.12f);
                          d = Union(d, Segment(p, {-0.55f, 0}, {-0.1f, 0.45f}, 0.12f));
                          return Union(d, Segment(p, {-0.55f, 0}, {-0.1f, -0.45f}, 0.12f));
                      },
                      ink}};
         case Icon::Shop:
-            return {{[](Vector2 p) {
-                         float bag = Box({p.x, p.y + 0.2f}, {0.62f, 0.52f}, 0.14f);
+            return {{[](P p) {
+                         float bag = RoundBox({p.x, p.y + 0.2f}, {0.62f, 0.52f}, 0.14f);
                          return Union(bag, std::max(std::fabs(Circle(p, {0, 0.35f}, 0.3f)) - 0.08f, -(p.y - 0.35f)));
                      },
                      kViolet}};
         case Icon::Character:
-            return {{[](Vector2 p) { return Circle(p, {0, -0.05f}, 0.72f); }, Color::Hex(0xFFD447)},
-                    {[](Vector2 p) { return Union(Circle(p, {-0.25f, 0.08f}, 0.12f), Circle(p, {0.25f, 0.08f}, 0.12f)); }, ink},
-                    {[](Vector2 p) { return Box({p.x, p.y + 0.84f}, {0.45f, 0.1f}, 0.1f); }, Color::Hex(0xFF9F43)}};
+            return {{[](P p) { return Circle(p, {0, -0.05f}, 0.72f); }, Color::Hex(0xFFD447)},
+                    {[](P p) { return Union(Circle(p, {-0.25f, 0.08f}, 0.12f), Circle(p, {0.25f, 0.08f}, 0.12f)); }, ink},
+                    {[](P p) { return RoundBox({p.x, p.y + 0.84f}, {0.45f, 0.1f}, 0.1f); }, Color::Hex(0xFF9F43)}};
         case Icon::Course:
-            return {{[](Vector2 p) { return Box({p.x + 0.35f, p.y + 0.55f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
-                    {[](Vector2 p) { return Box({p.x - 0.35f, p.y + 0.1f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
-                    {[](Vector2 p) { return Box({p.x + 0.35f, p.y - 0.35f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
-                    {[](Vector2 p) { return Box({p.x - 0.35f, p.y - 0.8f + 1.6f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)}};
+            return {{[](P p) { return RoundBox({p.x + 0.35f, p.y + 0.55f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
+                    {[](P p) { return RoundBox({p.x - 0.35f, p.y + 0.1f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
+                    {[](P p) { return RoundBox({p.x + 0.35f, p.y - 0.35f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)},
+                    {[](P p) { return RoundBox({p.x - 0.35f, p.y - 0.8f + 1.6f}, {0.25f, 0.15f}, 0.06f); }, Color::Hex(0xF2C894)}};
     }
     return {};
 }
@@ -250,17 +221,17 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
         t->width = w;
         t->height = h;
         t->rgba.assign(static_cast<std::size_t>(w * h * 4), 0);
-        const Vector2 half{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f};
+        const P half{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f};
         const float r = static_cast<float>(radius) * 0.5f;
         const float bw = static_cast<float>(borderWidth) * 0.5f;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const Vector2 p{static_cast<float>(x) + 0.5f - half.x, static_cast<float>(y) + 0.5f - half.y};
+                const P p{static_cast<float>(x) + 0.5f - half.x, static_cast<float>(y) + 0.5f - half.y};
                 // A soft drop shadow under the lower edge, then the body.
-                const float shadowD = Box({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r);
+                const float shadowD = RoundBox({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r);
                 float a = std::clamp(0.5f - shadowD, 0.0f, 1.0f) * kShadow.a;
                 Color c = kShadow;
-                const float d = Box({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r);
+                const float d = RoundBox({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r);
                 const float body = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
                 Color bodyColor = fill;
                 if (bw > 0.0f && d > -bw) bodyColor = border;
@@ -285,15 +256,15 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
 
 const engine::Sprite* Disc(Color fill) {
     return Cached(Key("disc", {fill.r, fill.g, fill.b, fill.a}), [&] {
-        return Keep(Paint("disc", 128, {{[](Vector2 p) { return Circle(p, {0, -0.03f}, 0.96f); }, kShadow},
-                                        {[](Vector2 p) { return Circle(p, {0, 0.02f}, 0.94f); }, fill}}));
+        return Keep(Paint("disc", 128, {{[](P p) { return Circle(p, {0, -0.03f}, 0.96f); }, kShadow},
+                                        {[](P p) { return Circle(p, {0, 0.02f}, 0.94f); }, fill}}));
     });
 }
 
 const engine::Sprite* Ring(Color color, float thickness) {
     return Cached(Key("ring", {color.r, color.g, color.b, color.a, thickness}), [&] {
         const float t = thickness;
-        return Keep(Paint("ring", 192, {{[t](Vector2 p) { return std::fabs(Circle(p, {0, 0}, 0.97f - t * 0.5f)) - t * 0.5f; }, color}}));
+        return Keep(Paint("ring", 192, {{[t](P p) { return std::fabs(Circle(p, {0, 0}, 0.97f - t * 0.5f)) - t * 0.5f; }, color}}));
     });
 }
 
