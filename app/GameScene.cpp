@@ -7,7 +7,6 @@
 #include "app/Art.h"
 #include "app/GameApplication.h"
 #include "app/GooglePlay.h"
-#include "app/Logo.h"
 #include "app/ScreensBuilder.h"
 #include "core/Balance.h"
 #include "core/CameraController.h"
@@ -51,26 +50,6 @@ std::shared_ptr<const Settings> LoadSettings(const engine::Resources& resources)
     auto parsed = text ? ParseSettings(*text, kSettingsFile, problem) : std::nullopt;
     // Start-up has checked the file; these defaults only keep a test scene going.
     return std::make_shared<const Settings>(parsed.value_or(Settings{.DecreaseBalance = 20.0f, .DecreaseArray = 2.0f}));
-}
-
-// A widget placed by anchors; offsets in canvas units.
-template <typename W>
-W* AddWidget(engine::Scene& scene, SceneObject* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
-             Vector2 position = {}, Vector2 size = {}) {
-    SceneObject* o = scene.CreateObject(name, parent);
-    W* w = o->AddComponent<W>();
-    w->anchorMin = anchorMin;
-    w->anchorMax = anchorMax;
-    w->anchoredPosition = position;
-    w->sizeDelta = size;
-    return w;
-}
-
-engine::Text* AddText(engine::Scene& scene, SceneObject* parent, const char* name, Vector2 anchor, Vector2 position,
-                      float fontSize) {
-    auto* t = AddWidget<engine::Text>(scene, parent, name, anchor, anchor, position, {600.0f, fontSize * 1.4f});
-    t->fontSize = fontSize;
-    return t;
 }
 
 SceneObject* BuildTileTemplate(engine::Scene& scene) {
@@ -170,16 +149,7 @@ void BuildGameScene(engine::Scene& scene) {
     });
 }
 
-void BuildSplashScene(engine::Scene& scene) {
-    SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->AddComponent<engine::Canvas>();
-    auto* title = AddText(scene, canvasObject, "Title", {0.5f, 0.5f}, {0, 120}, 120);
-    title->SetText("Brimlet");
-    title->bold = true;
-    auto* loading = AddText(scene, canvasObject, "Loading", {0.5f, 0.0f}, {0, 200}, 36);
-    canvasObject->AddComponent<Logo>()->SetText(loading);
-    canvasObject->AddComponent<Loading>();
-}
+void BuildSplashScene(engine::Scene& scene) { BuildSplashCanvas(scene); }
 
 void RegisterScenes(engine::Engine& engine) {
     // Everything the game scene reads while it is made, for the splash to load first.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Animations.h"
+#include "app/Logo.h"
 #include "app/MenuPanels.h"
 #include "app/UiArt.h"
 #include "core/Player.h"
@@ -475,6 +476,20 @@ BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* e
     for (SceneObject* o : {lobbyObject, gameObject, resultObject}) o->SetActive(false);
     built.menuObjs = {lobbyObject, gameObject, resultObject};
     return built;
+}
+
+void BuildSplashCanvas(engine::Scene& scene) {
+    Ui ui(scene);
+    SceneObject* canvasObject = scene.CreateObject("Canvas");
+    canvasObject->AddComponent<engine::Canvas>();
+    auto* title = ui.Add<engine::Text>(canvasObject, "Title", kCentre, {0, 120}, {600, 120 * 1.4f});
+    title->fontSize = 120;
+    title->SetText("Brimlet");
+    title->bold = true;
+    auto* loading = ui.Add<engine::Text>(canvasObject, "Loading", kBottom, {0, 200}, {600, 36 * 1.4f});
+    loading->fontSize = 36;
+    canvasObject->AddComponent<Logo>()->SetText(loading);
+    canvasObject->AddComponent<Loading>();
 }
 
 }  // namespace brimlet

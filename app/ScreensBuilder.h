@@ -26,5 +26,7 @@ struct BuiltScreens {
 };
 
 BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* effects);
+// The splash scene's canvas: the title and the loading progress.
+void BuildSplashCanvas(engine::Scene& scene);
 
 }  // namespace brimlet
