@@ -1,6 +1,5 @@
 #include "app/Bot.h"
 
-#include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
@@ -12,6 +11,7 @@
 #include "profile/User.h"
 #include "screens/AnimatedButton.h"
 #include "screens/Result.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

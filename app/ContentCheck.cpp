@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/GameApplication.h"
 #include "core/Balance.h"
-#include "engine/Localization.h"
-#include "engine/Platform.h"
 #include "core/GameDef.h"
 #include "core/SettingsFile.h"
+#include "engine/Localization.h"
+#include "engine/Platform.h"
 #include "engine/Resources.h"
 #include "engine/TextTable.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

@@ -21,7 +21,6 @@
 
 #include <memory>
 
-#include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
@@ -33,6 +32,7 @@
 #include "engine/web/Browser.h"
 #include "profile/SoundManager.h"
 #include "profile/User.h"
+#include "shell/GameApplication.h"
 #endif
 
 namespace brimlet {

@@ -3,11 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Animations.h"
-#include "app/Art.h"
-#include "app/GameApplication.h"
-#include "app/GooglePlay.h"
 #include "app/ScreensBuilder.h"
+#include "art/Animations.h"
+#include "art/Art.h"
 #include "core/Balance.h"
 #include "core/CameraController.h"
 #include "core/GameManager.h"
@@ -22,6 +20,7 @@
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
+#include "profile/SoundManager.h"
 #include "scenery/Block.h"
 #include "scenery/CombineMeshes.h"
 #include "scenery/EffectManager.h"
@@ -32,7 +31,8 @@
 #include "screens/GameUI.h"
 #include "screens/Lobby.h"
 #include "screens/Result.h"
-#include "profile/SoundManager.h"
+#include "shell/GameApplication.h"
+#include "shell/GooglePlay.h"
 
 #include <cstdio>
 

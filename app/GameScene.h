@@ -2,15 +2,14 @@
 // between components (docs/scene.md draws the tree it makes).
 #pragma once
 
+#include "shell/Logo.h"  // the scene names
+
 namespace engine {
 class Engine;
 class Scene;
 }  // namespace engine
 
 namespace brimlet {
-
-inline constexpr const char* kGameScene = "Game";
-inline constexpr const char* kSplashScene = "Splash";
 
 void BuildGameScene(engine::Scene& scene);
 // The splash scene: the logo and the progress of loading the game scene.

@@ -3,10 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "app/Animations.h"
-#include "app/Logo.h"
-#include "app/MenuPanels.h"
-#include "app/UiArt.h"
+#include "art/Animations.h"
+#include "art/UiArt.h"
 #include "core/Player.h"
 #include "core/Touch.h"
 #include "engine/Animator.h"
@@ -20,6 +18,8 @@
 #include "screens/Lobby.h"
 #include "screens/MessageBox.h"
 #include "screens/Result.h"
+#include "shell/Logo.h"
+#include "shell/MenuPanels.h"
 
 namespace brimlet {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/TextTable.h"
 #include "profile/User.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/GameApplication.h"
 #include "core/Balance.h"
 #include "core/CameraController.h"
 #include "core/Player.h"
@@ -15,6 +14,7 @@
 #include "scenery/Floating.h"
 #include "scenery/StageManager.h"
 #include "screens/GameUI.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

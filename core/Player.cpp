@@ -1,6 +1,5 @@
 #include "core/Player.h"
 
-#include "app/GameApplication.h"
 #include "core/Balance.h"
 #include "core/GameManager.h"
 #include "course/Pattern.h"
@@ -9,6 +8,7 @@
 #include "engine/SceneObject.h"
 #include "profile/SoundManager.h"
 #include "profile/User.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

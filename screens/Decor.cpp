@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GameApplication.h"
 #include "engine/Animator.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

@@ -1,6 +1,5 @@
 #include "screens/Lobby.h"
 
-#include "app/GameApplication.h"
 #include "core/Balance.h"
 #include "core/GameManager.h"
 #include "engine/Animator.h"
@@ -14,6 +13,7 @@
 #include "screens/AnimatedButton.h"
 #include "screens/Decor.h"
 #include "screens/Utilities.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

@@ -50,6 +50,7 @@ public:
         std::array<engine::Image*, kPanels> panels{};
     };
     void Wire(const Wiring& w) { m_wiring = w; }
+    const Wiring& GetWiring() const { return m_wiring; }
 
     void OnClickTotal() { Buy(0); }
     void OnClickRecovery() { Buy(1); }

@@ -1,6 +1,5 @@
 #include "screens/Result.h"
 
-#include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "engine/Animator.h"
@@ -12,6 +11,7 @@
 #include "screens/AnimatedButton.h"
 #include "screens/Decor.h"
 #include "screens/Utilities.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet {
 

@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/GameApplication.h"
-#include "app/GameScene.h"
 #include "core/Balance.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
@@ -17,6 +15,9 @@
 #include "course/TileManager.h"
 #include "engine/Engine.h"
 #include "profile/User.h"
+#include "shell/GameApplication.h"
+#include "shell/Logo.h"
+#include "tests/common/GameScenes.h"
 
 namespace gamefixture {
 
@@ -34,7 +35,7 @@ protected:
         engine = std::make_unique<engine::Engine>(config);
         engine->GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
         PrepareContent(engine->GetResources());
-        brimlet::RegisterScenes(*engine);
+        gamefixture::RegisterGameScenes(*engine);
         engine->LoadScene(brimlet::kGameScene);
         Frames(1);  // the first frame: starts run, the game manager lays the course
     }

@@ -3,19 +3,17 @@
 
 #include <string>
 
-#include "app/GameApplication.h"
-#include "app/GPGSIds.h"
 #include "core/Balance.h"
+#include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/GameServices.h"
 #include "engine/Platform.h"
 #include "profile/SoundManager.h"
-#include "app/Animations.h"
-#include "app/UiArt.h"
-#include "engine/Animator.h"
 #include "screens/Leaderboard.h"
 #include "screens/Lobby.h"
 #include "screens/Result.h"
+#include "shell/GPGSIds.h"
+#include "shell/GameApplication.h"
 #include "tests/screens/ScreensFixture.h"
 
 namespace {
@@ -203,9 +201,11 @@ TEST_F(ScreensShopAtTheTop, LevelHundredShowsMaxAndCannotBeBought) {
 }
 
 TEST_F(ScreensFlow, WithNoGoldEveryPanelIsUnavailable) {
+    const brimlet::Lobby::Wiring& look = Get<brimlet::Lobby>("Lobby").GetWiring();
+    ASSERT_NE(look.colors[0], look.colors[1]);
     for (const char* card : {"Lobby/UpgradeTotal", "Lobby/UpgradeRecovery", "Lobby/UpgradeGold"}) {
         EXPECT_FALSE(Get<brimlet::AnimatedButton>(card).interactable) << card;
-        EXPECT_NE(Get<engine::Text>(std::string(card) + "/Level").color, brimlet::uiart::kInk) << card;
+        EXPECT_EQ(Get<engine::Text>(std::string(card) + "/Level").color, look.colors[1]) << card;
     }
 }
 
@@ -255,8 +255,7 @@ TEST_F(ScreensFlow, TheOptionsControlTogglesAndClosesWhenTheLobbyComesBack) {
     Click("Lobby/Options");
     EXPECT_FALSE(animator.GetBool("Open"));
     EXPECT_TRUE(Shown("Lobby/OptionsPanel/Content")) << "closing plays out";
-    Seconds(brimlet::animations::kPanelClose);
-    EXPECT_FALSE(Shown("Lobby/OptionsPanel/Content"));
+    EXPECT_TRUE(RunUntil([&] { return !Shown("Lobby/OptionsPanel/Content"); }, 1.0f)) << "the closing clip ends";
     Click("Lobby/Options");
     EXPECT_TRUE(animator.GetBool("Open"));
     // Leave and come back: the next press opens again.

@@ -1,6 +1,6 @@
-#include "app/ArtTileLook.h"
+#include "art/ArtTileLook.h"
 
-#include "app/Art.h"
+#include "art/Art.h"
 #include "course/Pattern.h"
 #include "course/Tile.h"
 #include "engine/Render.h"

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Animations.h"
-#include "app/Art.h"
-#include "app/ArtTileLook.h"
+#include "art/Animations.h"
+#include "art/Art.h"
+#include "art/ArtTileLook.h"
 #include "core/GameDef.h"
 #include "engine/Render.h"
 #include "engine/Scene.h"
@@ -434,7 +434,7 @@ TEST_F(ArtScene, TheStartingIslandEndsBeforeTheFirstRowAndIsLevelWithTheCourse) 
 TEST(ArtCharacter, IsBuiltInItsRestPoseForTheAnimationsToMove) {
     engine::Engine eng;
     eng.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
-    brimlet::RegisterScenes(eng);
+    gamefixture::RegisterGameScenes(eng);
     eng.LoadScene(brimlet::kGameScene);  // built, no frame played yet
     SceneObject* player = eng.GetScene().FindWithTag("Player");
     ASSERT_NE(player, nullptr);

@@ -1,4 +1,4 @@
-#include "app/MenuPanels.h"
+#include "shell/MenuPanels.h"
 
 #include "core/GameManager.h"
 #include "engine/Engine.h"

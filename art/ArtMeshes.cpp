@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "app/Art.h"
+#include "art/Art.h"
 
 namespace brimlet::art {
 

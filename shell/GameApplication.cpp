@@ -1,12 +1,12 @@
-#include "app/GameApplication.h"
+#include "shell/GameApplication.h"
 
-#include "app/GPGSIds.h"
-#include "app/GooglePlay.h"
 #include "engine/Engine.h"
 #include "engine/Localization.h"
 #include "engine/SceneObject.h"
 #include "profile/SoundManager.h"
 #include "profile/User.h"
+#include "shell/GPGSIds.h"
+#include "shell/GooglePlay.h"
 
 namespace brimlet {
 

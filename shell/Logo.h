@@ -14,6 +14,10 @@ class Text;
 
 namespace brimlet {
 
+// The game's two scenes: the splash opens first and loads the game.
+inline constexpr const char* kGameScene = "Game";
+inline constexpr const char* kSplashScene = "Splash";
+
 class Logo : public engine::ComponentOf<Logo> {
 public:
     void SetText(engine::Text* loading) { m_loading = loading; }

@@ -1,4 +1,4 @@
-#include "app/ArtLandingDust.h"
+#include "art/ArtLandingDust.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
-#include "app/Logo.h"
+#include "shell/Logo.h"
 
 #include <cstdio>
 
-#include "app/GameScene.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 

@@ -1,4 +1,4 @@
-#include "app/GooglePlay.h"
+#include "shell/GooglePlay.h"
 
 #include "engine/Engine.h"
 #include "engine/GameServices.h"

@@ -6,17 +6,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/GPGSIds.h"
-#include "app/GameApplication.h"
-#include "app/GameScene.h"
-#include "app/GooglePlay.h"
-#include "app/Logo.h"
-#include "tests/common/GameFixture.h"
 #include "engine/GameServices.h"
 #include "engine/Localization.h"
 #include "engine/Platform.h"
 #include "engine/Widgets.h"
 #include "profile/User.h"
+#include "shell/GPGSIds.h"
+#include "shell/GameApplication.h"
+#include "shell/GooglePlay.h"
+#include "shell/Logo.h"
+#include "tests/common/GameFixture.h"
 
 namespace {
 
@@ -176,7 +175,7 @@ TEST(AppTexts, TheApplicationObjectPicksKoreanForAKoreanSystem) {
     for (const char* system : {"ko_KR.UTF-8", "en_GB.UTF-8"}) {
         engine::Engine e(engine::EngineConfig{.seed = 1, .systemLanguage = system});
         e.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
-        brimlet::RegisterScenes(e);
+        gamefixture::RegisterGameScenes(e);
         e.LoadScene(brimlet::kGameScene);
         const bool korean = std::string(system).rfind("ko", 0) == 0;
         EXPECT_EQ(GameApplication::get()->Texts().CurrentLanguage(), korean ? "Korean" : "English");
@@ -233,7 +232,7 @@ TEST(AppSplash, TheLoadingLineUsesTheGeneralFormat) {
 TEST(AppSplash, TheSplashLoadsTheGameSceneInStepsAndShowsProgress) {
     engine::Engine e(engine::EngineConfig{.seed = 1});
     e.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
-    brimlet::RegisterScenes(e);
+    gamefixture::RegisterGameScenes(e);
     e.LoadScene(brimlet::kSplashScene);
     engine::Text* line = e.GetScene().FindByName("Loading")->GetComponent<engine::Text>();
     std::vector<std::string> lines;

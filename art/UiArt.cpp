@@ -1,4 +1,4 @@
-#include "app/UiArt.h"
+#include "art/UiArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Painter.h"
+#include "art/Painter.h"
 #include "engine/Render.h"
 
 namespace brimlet::uiart {

@@ -1,13 +1,13 @@
 // The game's models and how the scene builder's objects are dressed with
 // them: the tile slab, the character, the scenery blocks, the starting
 // island, the step effect, the camera's view and the sun.
-#include "app/Art.h"
+#include "art/Art.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/ArtLandingDust.h"
-#include "app/ArtTileLook.h"
+#include "art/ArtLandingDust.h"
+#include "art/ArtTileLook.h"
 #include "core/CameraController.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"

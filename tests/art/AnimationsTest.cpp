@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Animations.h"
+#include "art/Animations.h"
 #include "core/Player.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"

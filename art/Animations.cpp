@@ -1,4 +1,4 @@
-#include "app/Animations.h"
+#include "art/Animations.h"
 
 #include <cmath>
 #include <string>

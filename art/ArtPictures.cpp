@@ -11,8 +11,8 @@
 #include <functional>
 #include <utility>
 
-#include "app/Art.h"
-#include "app/Painter.h"
+#include "art/Art.h"
+#include "art/Painter.h"
 
 namespace brimlet::art {
 
