@@ -53,3 +53,21 @@ brimlet_include_root(game ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS})
 brimlet_include_root(art ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS} art)
 brimlet_include_root(app engine ${BRIMLET_GAME_FOLDERS} art app)
 brimlet_include_root(tools tools)
+
+# An include that climbs out of its folder ("../core/GameDef.h") gets around
+# the roots, so the build refuses it before compiling anything.
+set(BRIMLET_CHECKED_GLOBS)
+foreach(folder engine ${BRIMLET_GAME_FOLDERS} art app tools bench tests)
+  list(APPEND BRIMLET_CHECKED_GLOBS "${CMAKE_SOURCE_DIR}/${folder}/*.h" "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+endforeach()
+file(GLOB_RECURSE BRIMLET_CHECKED_SOURCES CONFIGURE_DEPENDS ${BRIMLET_CHECKED_GLOBS})
+set(BRIMLET_INCLUDE_STAMP "${CMAKE_BINARY_DIR}/include/checked.stamp")
+list(JOIN BRIMLET_CHECKED_SOURCES "|" BRIMLET_CHECKED_LIST)
+add_custom_command(
+  OUTPUT "${BRIMLET_INCLUDE_STAMP}"
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCES=${BRIMLET_CHECKED_LIST}" "-DSTAMP=${BRIMLET_INCLUDE_STAMP}"
+          -P "${CMAKE_CURRENT_LIST_DIR}/CheckIncludes.cmake"
+  DEPENDS ${BRIMLET_CHECKED_SOURCES} "${CMAKE_CURRENT_LIST_DIR}/CheckIncludes.cmake"
+  COMMENT "Checking that includes stay inside the layers' roots"
+  VERBATIM)
+add_custom_target(brimlet_include_check DEPENDS "${BRIMLET_INCLUDE_STAMP}")
