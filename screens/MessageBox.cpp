@@ -7,14 +7,6 @@
 
 namespace brimlet {
 
-void MessageBox::Wire(const Wiring& w) {
-    m_ok = w.ok;
-    m_okTransform = w.okTransform;
-    m_cancel = w.cancel;
-    m_cancelTransform = w.cancelTransform;
-    m_textMessage = w.textMessage;
-}
-
 void MessageBox::OnDestroy() {
     if (m_messageBox == this) m_messageBox = nullptr;
 }
@@ -38,20 +30,20 @@ void MessageBox::Show(const std::string& message, Callback callback, MB type) {
 }
 
 void MessageBox::Set(const std::string& message, Callback callback, MB type) {
-    m_textMessage->SetText(message);
+    m_wiring.textMessage->SetText(message);
     m_callback = std::move(callback);
     // Only ever shows buttons: one left from an earlier message stays.
     if (type == MB::CANCEL) {
-        m_cancel->SetActive(true);
-        m_cancelTransform->anchoredPosition = {0.0f, -153.0f};
+        m_wiring.cancel->SetActive(true);
+        m_wiring.cancelTransform->anchoredPosition = {0.0f, -153.0f};
     } else if (type == MB::OK) {
-        m_ok->SetActive(true);
-        m_okTransform->anchoredPosition = {0.0f, -153.0f};
+        m_wiring.ok->SetActive(true);
+        m_wiring.okTransform->anchoredPosition = {0.0f, -153.0f};
     } else {
-        m_ok->SetActive(true);
-        m_okTransform->anchoredPosition = {139.0f, -153.0f};
-        m_cancel->SetActive(true);
-        m_cancelTransform->anchoredPosition = {-139.0f, -153.0f};
+        m_wiring.ok->SetActive(true);
+        m_wiring.okTransform->anchoredPosition = {139.0f, -153.0f};
+        m_wiring.cancel->SetActive(true);
+        m_wiring.cancelTransform->anchoredPosition = {-139.0f, -153.0f};
     }
 }
 
@@ -62,8 +54,8 @@ void MessageBox::Close(MB which) {
         Callback callback = m_callback;
         callback(which);
     }
-    m_ok->SetActive(false);
-    m_cancel->SetActive(false);
+    m_wiring.ok->SetActive(false);
+    m_wiring.cancel->SetActive(false);
     Object().SetActive(false);
 }
 
