@@ -72,23 +72,26 @@ public:
         image->raycastTarget = takesPresses;
         return image;
     }
-    engine::Text* Label(SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, float width,
-                        float fontSize, Color color = uiart::kInk, engine::Text::Align align = engine::Text::Align::Center,
-                        bool bold = false, Vector2 pivot = kCentre) {
-        auto* t = Add<engine::Text>(parent, name, anchor, position, {width, fontSize * 1.3f}, pivot);
-        t->fontSize = fontSize;
-        t->color = color;
-        t->align = align;
-        t->bold = bold;
-        return t;
-    }
-    // A label whose words come from the texts table, in the player's language.
-    engine::Text* Words(SceneObject* parent, const char* name, const char* key, Vector2 anchor, Vector2 position,
-                        float width, float fontSize, Color color = uiart::kInk,
-                        engine::Text::Align align = engine::Text::Align::Center, bool bold = false,
-                        Vector2 pivot = kCentre) {
-        engine::Text* t = Label(parent, name, anchor, position, width, fontSize, color, align, bold, pivot);
-        t->Object().AddComponent<LocalizedText>(key);
+    // A text: one the code writes, or with a key the words of the texts table in the player's language.
+    struct TextDesc {
+        const char* name = "Text";
+        const char* key = nullptr;  // entry of the texts table; none: the code sets the text
+        Vector2 anchor = kCentre;   // in the parent, 0 to 1
+        Vector2 offset{};           // from the anchor
+        float width = 0;            // the height follows the font size
+        float size = 0;             // font size
+        Color color = uiart::kInk;
+        engine::Text::Align align = engine::Text::Align::Center;
+        bool bold = false;
+        Vector2 pivot = kCentre;
+    };
+    engine::Text* Label(SceneObject* parent, const TextDesc& d) {
+        auto* t = Add<engine::Text>(parent, d.name, d.anchor, d.offset, {d.width, d.size * 1.3f}, d.pivot);
+        t->fontSize = d.size;
+        t->color = d.color;
+        t->align = d.align;
+        t->bold = d.bold;
+        if (d.key) t->Object().AddComponent<LocalizedText>(d.key);
         return t;
     }
     // A picture that takes presses and clicks its handlers a moment after the press.
@@ -115,8 +118,8 @@ public:
         AnimatedButton* b = Button(parent, name, uiart::Card(static_cast<int>(size.x), static_cast<int>(size.y),
                                                              static_cast<int>(size.y * 0.5f), fill),
                                    anchor, position, size, std::move(onClick));
-        Words(&b->Object(), "Label", key, kCentre, {0, 4}, size.x - 20.0f, 34, uiart::kWhite,
-              engine::Text::Align::Center, true);
+        Label(&b->Object(), {.name = "Label", .key = key, .offset = {0, 4}, .width = size.x - 20.0f, .size = 34,
+                             .color = uiart::kWhite, .bold = true});
         return b;
     }
     // A badge: a pill picture and its word on one object, so the two show and hide together.
@@ -153,22 +156,27 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     engine::Image* goldPill = ui.Picture(lobbyObject, "GoldPill", uiart::Card(250, 80, 40, uiart::kPanel), {0, 1},
                                          {150, -70}, {250, 80});
     ui.Picture(&goldPill->Object(), "Coin", uiart::IconPicture(Icon::Coin), {0, 0.5f}, {44, 0}, {58, 58});
-    w.gold = ui.Label(&goldPill->Object(), "Gold", {0, 0.5f}, {84, 2}, 160, 40, uiart::kInk, engine::Text::Align::Left,
-                      true, {0, 0.5f});
+    w.gold = ui.Label(&goldPill->Object(), {.name = "Gold", .anchor = {0, 0.5f}, .offset = {84, 2}, .width = 160,
+                                            .size = 40, .align = engine::Text::Align::Left, .bold = true,
+                                            .pivot = {0, 0.5f}});
 
     // The best record, top centre.
-    ui.Words(lobbyObject, "BestLabel", "0002", kTop, {0, -176}, 400, 34, uiart::kInk);
-    w.score = ui.Label(lobbyObject, "Best", kTop, {0, -256}, 600, 112, uiart::kInk, engine::Text::Align::Center, true);
+    ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
+                           .size = 34});
+    w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
+                                     .bold = true});
     engine::Image* groupPill = ui.Picture(lobbyObject, "GroupPill", uiart::Card(240, 62, 31, uiart::kPanel), kTop,
                                           {0, -344}, {240, 62});
-    ui.Words(&groupPill->Object(), "GroupLabel", "0003", kCentre, {10, 2}, 150, 30, uiart::kMutedText,
-             engine::Text::Align::Right, false, {1, 0.5f});
-    w.group = ui.Label(&groupPill->Object(), "Group", kCentre, {22, 2}, 100, 34, uiart::kInk, engine::Text::Align::Left,
-                       true, {0, 0.5f});
+    ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 30,
+                                    .color = uiart::kMutedText, .align = engine::Text::Align::Right,
+                                    .pivot = {1, 0.5f}});
+    w.group = ui.Label(&groupPill->Object(), {.name = "Group", .offset = {22, 2}, .width = 100, .size = 34,
+                                              .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;
-    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 714}, 600, 30, uiart::kInk);
+    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = kBottom, .offset = {0, 714}, .width = 600,
+                           .size = 30});
     struct CardInfo {
         const char* name;
         const char* key;
@@ -189,25 +197,30 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                                            [lobby, buy] { (lobby->*buy)(); });
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
-        ui.Words(card, "Name", c.key, Row(10, kCardH), {}, kCardW - 16, 28, uiart::kInk, engine::Text::Align::Center, true);
-        ui.Label(card, "Level", Row(-32, kCardH), {4, 0}, 80, 32, uiart::kInk, engine::Text::Align::Left, true, {0, 0.5f});
-        ui.Label(card, "Price", kCentre, {80, -70}, 96, 32, uiart::kInk, engine::Text::Align::Left, true);
+        ui.Label(card, {.name = "Name", .key = c.key, .anchor = Row(10, kCardH), .width = kCardW - 16, .size = 28,
+                        .bold = true});
+        ui.Label(card, {.name = "Level", .anchor = Row(-32, kCardH), .offset = {4, 0}, .width = 80, .size = 32,
+                        .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+        ui.Label(card, {.name = "Price", .offset = {80, -70}, .width = 96, .size = 32,
+                        .align = engine::Text::Align::Left, .bold = true});
         ui.Picture(card, "Coin", uiart::IconPicture(Icon::Coin), kCentre, {0, -70}, {44, 44});
         ui.Picture(card, "Icon", uiart::IconPicture(c.icon), Row(68, kCardH), {}, {80, 80});
-        ui.Words(card, "LevelLabel", "0009", Row(-32, kCardH), {-4, 0}, 80, 28, uiart::kInk, engine::Text::Align::Right,
-                 false, {1, 0.5f});
+        ui.Label(card, {.name = "LevelLabel", .key = "0009", .anchor = Row(-32, kCardH), .offset = {-4, 0}, .width = 80,
+                        .size = 28, .align = engine::Text::Align::Right, .pivot = {1, 0.5f}});
         w.buttons[static_cast<std::size_t>(n)] = button;
         w.panels[static_cast<std::size_t>(n)] = card->GetComponent<engine::Image>();
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 118}, 400, 44, uiart::kInk,
-                                   engine::Text::Align::Center, true);
+    engine::Text* start = ui.Label(lobbyObject, {.name = "TapToStart", .key = "0001", .anchor = kBottom,
+                                                 .offset = {0, 118}, .width = 400, .size = 44, .bold = true});
     start->Object().AddComponent<Pulse>();
     ui.IconButton(lobbyObject, "Ranking", Icon::Trophy, kBottom, {-260, 140}, 104, [lobby] { lobby->OnClickRanking(); });
-    ui.Words(lobbyObject, "RankingLabel", "0011", kBottom, {-260, 68}, 180, 26, uiart::kInk);
+    ui.Label(lobbyObject, {.name = "RankingLabel", .key = "0011", .anchor = kBottom, .offset = {-260, 68}, .width = 180,
+                           .size = 26});
     ui.IconButton(lobbyObject, "Link", Icon::Link, kBottom, {260, 140}, 104, [lobby] { lobby->OnClickGoogle(); });
-    ui.Words(lobbyObject, "LinkLabel", "0029", kBottom, {260, 68}, 180, 26, uiart::kInk);
+    ui.Label(lobbyObject, {.name = "LinkLabel", .key = "0029", .anchor = kBottom, .offset = {260, 68}, .width = 180,
+                           .size = 26});
 
     // Options: the gear opens a column of switches under it.
     ui.IconButton(lobbyObject, "Options", Icon::Gear, {1, 1}, {-70, -70}, 100, [lobby] { lobby->OnClickOption(); });
@@ -242,10 +255,10 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
         ui.Shade(panelObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.45f}, false);
         engine::Image* card = ui.Picture(panelObject, "Card", uiart::Card(600, 760, 48, uiart::kPanel), kCentre,
                                          {0, 40}, {600, 760}, true);
-        ui.Words(&card->Object(), "Title", titleKey, Row(320, 760), {}, 560, 48, uiart::kInk,
-                 engine::Text::Align::Center, true);
+        ui.Label(&card->Object(), {.name = "Title", .key = titleKey, .anchor = Row(320, 760), .width = 560, .size = 48,
+                                   .bold = true});
         ui.Picture(&card->Object(), "Picture", uiart::IconPicture(icon), Row(110, 760), {}, {260, 260});
-        ui.Words(&card->Object(), "About", textKey, Row(-90, 760), {}, 560, 30, uiart::kInk);
+        ui.Label(&card->Object(), {.name = "About", .key = textKey, .anchor = Row(-90, 760), .width = 560, .size = 30});
         ui.WordButton(&card->Object(), "ShopButton", "0035", uiart::kViolet, Row(-200, 760), {}, {300, 92},
                       [panel] { panel->OnClickShop(); });
         ui.WordButton(&card->Object(), "BackButton", "0036", uiart::kTeal, Row(-310, 760), {}, {300, 92},
@@ -267,15 +280,17 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     shopObject->SetParent(lobbyObject, false);  // now the last child: drawn over the panels
     engine::Image* shopCard = ui.Picture(shopObject, "Card", uiart::Card(560, 560, 48, uiart::kWhite), kCentre, {0, 40},
                                          {560, 560}, true);
-    ui.Words(&shopCard->Object(), "Title", "0035", Row(220, 560), {}, 520, 46, uiart::kInk, engine::Text::Align::Center,
-             true);
+    ui.Label(&shopCard->Object(), {.name = "Title", .key = "0035", .anchor = Row(220, 560), .width = 520, .size = 46,
+                                   .bold = true});
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const float x = (static_cast<float>(n) - 1.0f) * 160.0f;
         ui.Picture(&shopCard->Object(), "Icon", uiart::IconPicture(cards[n].icon), Row(60, 560, 0.5f + x / 560.0f), {},
                    {110, 110});
-        ui.Words(&shopCard->Object(), "Name", cards[n].key, Row(-30, 560, 0.5f + x / 560.0f), {}, 160, 24, uiart::kInk);
+        ui.Label(&shopCard->Object(), {.name = "Name", .key = cards[n].key, .anchor = Row(-30, 560, 0.5f + x / 560.0f),
+                                       .width = 160, .size = 24});
     }
-    ui.Words(&shopCard->Object(), "About", "0039", Row(-150, 560), {}, 520, 28, uiart::kMutedText);
+    ui.Label(&shopCard->Object(), {.name = "About", .key = "0039", .anchor = Row(-150, 560), .width = 520, .size = 28,
+                                   .color = uiart::kMutedText});
     shopObject->SetActive(false);
 
     lobby->Wire(w);
@@ -283,7 +298,8 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
 engine::Image* BuildHint(Ui& ui, SceneObject* hint, const char* key) {
     ui.Picture(hint, "Hand", uiart::IconPicture(Icon::Hand), kCentre, {0, 40}, {150, 150});
-    ui.Words(hint, "Words", key, kCentre, {0, -80}, 340, 40, uiart::kWhite, engine::Text::Align::Center, true);
+    ui.Label(hint, {.name = "Words", .key = key, .offset = {0, -80}, .width = 340, .size = 40, .color = uiart::kWhite,
+                    .bold = true});
     return nullptr;
 }
 
@@ -310,19 +326,22 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
-    engine::Text* score = ui.Label(gameObject, "Score", kTop, {0, -150}, 600, 120, uiart::kInk,
-                                   engine::Text::Align::Center, true);
+    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
+                                                .size = 120, .bold = true});
     engine::Image* groupPill = ui.Picture(gameObject, "GroupPill", uiart::Card(240, 60, 30, uiart::kPanel), kTop,
                                           {0, -244}, {240, 60});
-    ui.Words(&groupPill->Object(), "GroupLabel", "0003", kCentre, {10, 2}, 150, 28, uiart::kMutedText,
-             engine::Text::Align::Right, false, {1, 0.5f});
-    engine::Text* group = ui.Label(&groupPill->Object(), "Group", kCentre, {22, 2}, 100, 32, uiart::kInk,
-                                   engine::Text::Align::Left, true, {0, 0.5f});
+    ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 28,
+                                    .color = uiart::kMutedText, .align = engine::Text::Align::Right,
+                                    .pivot = {1, 0.5f}});
+    engine::Text* group = ui.Label(&groupPill->Object(), {.name = "Group", .offset = {22, 2}, .width = 100, .size = 32,
+                                                          .align = engine::Text::Align::Left, .bold = true,
+                                                          .pivot = {0, 0.5f}});
     engine::Image* goldPill = ui.Picture(gameObject, "GoldPill", uiart::Card(220, 76, 38, uiart::kPanel), {1, 1},
                                          {-130, -66}, {220, 76});
     ui.Picture(&goldPill->Object(), "Coin", uiart::IconPicture(Icon::Coin), {0, 0.5f}, {42, 0}, {54, 54});
-    engine::Text* gold = ui.Label(&goldPill->Object(), "Gold", {0, 0.5f}, {80, 2}, 130, 38, uiart::kInk,
-                                  engine::Text::Align::Left, true, {0, 0.5f});
+    engine::Text* gold = ui.Label(&goldPill->Object(), {.name = "Gold", .anchor = {0, 0.5f}, .offset = {80, 2},
+                                                        .width = 130, .size = 38, .align = engine::Text::Align::Left,
+                                                        .bold = true, .pivot = {0, 0.5f}});
     engine::Image* track = ui.Picture(gameObject, "GaugeTrack", uiart::Card(540, 40, 20, Color{1, 1, 1, 0.7f}), kTop,
                                       {0, -312}, {540, 40});
     engine::Image* bar = ui.Picture(&track->Object(), "Gauge", uiart::Card(524, 26, 13, kWhite), kCentre, {0, 2},
@@ -355,17 +374,22 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
     // 5 gold, 6 doubled gold, 7 and 8 captions, then the count-downs (9, 12) and their words.
     // The best-score pair is laid out from its anchor with the label's box to the left;
     // the anchor sits left of centre so the pair looks centred.
-    ui.Words(c, "BestLabel", "0002", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 200, 32, uiart::kMutedText, A::Right);
-    ui.Label(c, "Best", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 120, 40, uiart::kInk, A::Left, true);
-    ui.Label(c, "Group", Row(-34, kCardH), {14, 0}, 100, 38, uiart::kInk, A::Left, true, {0, 0.5f});
-    ui.Label(c, "Score", Row(150, kCardH), {}, 560, 132, uiart::kInk, A::Center, true);
+    ui.Label(c, {.name = "BestLabel", .key = "0002", .anchor = Row(-118, kCardH, 0.5f - 50.0f / 620.0f), .width = 200,
+                 .size = 32, .color = uiart::kMutedText, .align = A::Right});
+    ui.Label(c, {.name = "Best", .anchor = Row(-118, kCardH, 0.5f - 50.0f / 620.0f), .width = 120, .size = 40,
+                 .align = A::Left, .bold = true});
+    ui.Label(c, {.name = "Group", .anchor = Row(-34, kCardH), .offset = {14, 0}, .width = 100, .size = 38,
+                 .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+    ui.Label(c, {.name = "Score", .anchor = Row(150, kCardH), .width = 560, .size = 132, .bold = true});
     ui.Badge(c, "NewRecord", "0022", uiart::kCoral, Row(44, kCardH), {}, {280, 60}, 32);
     w.icon = ui.Picture(c, "GoldIcon", uiart::IconPicture(Icon::Coin), Row(-200, kCardH), {}, {56, 56});
-    ui.Label(c, "Gold", Row(-200, kCardH), {}, 240, 44, uiart::kInk, A::Left, true);
+    ui.Label(c, {.name = "Gold", .anchor = Row(-200, kCardH), .width = 240, .size = 44, .align = A::Left,
+                 .bold = true});
     ui.Badge(c, "Double", nullptr, uiart::kTeal, Row(-200, kCardH), {196, 0}, {88, 52}, 32)->SetText("x2");
-    ui.Words(c, "ScoreCaption", "0023", Row(246, kCardH), {}, 400, 30, uiart::kMutedText);
-    ui.Words(c, "GroupCaption", "0003", Row(-34, kCardH), {-14, 0}, 200, 32, uiart::kMutedText, A::Right, false,
-             {1, 0.5f});
+    ui.Label(c, {.name = "ScoreCaption", .key = "0023", .anchor = Row(246, kCardH), .width = 400, .size = 30,
+                 .color = uiart::kMutedText});
+    ui.Label(c, {.name = "GroupCaption", .key = "0003", .anchor = Row(-34, kCardH), .offset = {-14, 0}, .width = 200,
+                 .size = 32, .color = uiart::kMutedText, .align = A::Right, .pivot = {1, 0.5f}});
 
     for (int n = 0; n < 2; ++n) {
         const bool second = n == 1;
@@ -378,10 +402,13 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
                                          {252, 252});
         ring->filled = true;
         ring->fillMethod = engine::Image::FillMethod::Radial360;
-        ui.Label(&button->Object(), "Count", kCentre, {0, 16}, 200, 100, uiart::kWhite, A::Center, true);
+        ui.Label(&button->Object(), {.name = "Count", .offset = {0, 16}, .width = 200, .size = 100,
+                                     .color = uiart::kWhite, .bold = true});
         if (!second) {
-            ui.Words(&button->Object(), "Words", "0024", kCentre, {0, -62}, 200, 28, uiart::kWhite, A::Center, true);
-            ui.Words(resultObject, "Restart", "0025", kBottom, {0, 150}, 600, 40, uiart::kInk, A::Center, true)
+            ui.Label(&button->Object(), {.name = "Words", .key = "0024", .offset = {0, -62}, .width = 200, .size = 28,
+                                         .color = uiart::kWhite, .bold = true});
+            ui.Label(resultObject, {.name = "Restart", .key = "0025", .anchor = kBottom, .offset = {0, 150},
+                                    .width = 600, .size = 40, .bold = true})
                 ->Object()
                 .AddComponent<Pulse>();
         }
@@ -403,8 +430,8 @@ void BuildMessageBox(Ui& ui, SceneObject* boxObject) {
     ui.Shade(boxObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.5f}, true);
     engine::Image* card = ui.Picture(boxObject, "Card", uiart::Card(560, 420, 48, uiart::kWhite), kCentre, {0, 40},
                                      {560, 420}, true);
-    engine::Text* text = ui.Label(&card->Object(), "Message", kCentre, {0, 60}, 520, 36, uiart::kInk,
-                                  engine::Text::Align::Center, true);
+    engine::Text* text = ui.Label(&card->Object(), {.name = "Message", .offset = {0, 60}, .width = 520, .size = 36,
+                                                    .bold = true});
     AnimatedButton* ok = ui.WordButton(&card->Object(), "OK", "0015", uiart::kTeal, kCentre, {139, -153}, {240, 96},
                                        [box] { box->OnClickOk(); });
     AnimatedButton* cancel = ui.WordButton(&card->Object(), "Cancel", "0016", uiart::kMutedText, kCentre,
@@ -430,7 +457,7 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
                                      {620, kCardH}, true);
     SceneObject* c = &card->Object();
     ui.Picture(c, "Trophy", uiart::IconPicture(Icon::Trophy), Row(400, kCardH), {}, {96, 96});
-    ui.Words(c, "Title", "0026", Row(320, kCardH), {}, 560, 44, uiart::kInk, engine::Text::Align::Center, true);
+    ui.Label(c, {.name = "Title", .key = "0026", .anchor = Row(320, kCardH), .width = 560, .size = 44, .bold = true});
     using A = engine::Text::Align;
     for (int i = 0; i < Leaderboard::kRows; ++i) {
         const float y = 240.0f - 56.0f * static_cast<float>(i);
@@ -438,12 +465,15 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
         Leaderboard::Row& row = w.rows[static_cast<std::size_t>(i)];
         row.object = rowObject;
         const Color ink = i == 0 ? Color::Hex(0xE39A1E) : uiart::kInk;
-        row.rank = ui.Label(rowObject, "Rank", {0, 0.5f}, {20, 0}, 60, 32, ink, A::Left, true, {0, 0.5f});
-        row.score = ui.Label(rowObject, "Score", kCentre, {-30, 0}, 200, 34, ink, A::Right, true, {0.5f, 0.5f});
-        row.date = ui.Label(rowObject, "Date", {1, 0.5f}, {-20, 0}, 200, 26, uiart::kMutedText, A::Right, false,
-                            {1, 0.5f});
+        row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {20, 0}, .width = 60, .size = 32,
+                                        .color = ink, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+        row.score = ui.Label(rowObject, {.name = "Score", .offset = {-30, 0}, .width = 200, .size = 34, .color = ink,
+                                         .align = A::Right, .bold = true});
+        row.date = ui.Label(rowObject, {.name = "Date", .anchor = {1, 0.5f}, .offset = {-20, 0}, .width = 200,
+                                        .size = 26, .color = uiart::kMutedText, .align = A::Right, .pivot = {1, 0.5f}});
     }
-    w.empty = &ui.Words(c, "Empty", "0027", Row(100, kCardH), {}, 560, 34, uiart::kMutedText)->Object();
+    w.empty = &ui.Label(c, {.name = "Empty", .key = "0027", .anchor = Row(100, kCardH), .width = 560, .size = 34,
+                            .color = uiart::kMutedText})->Object();
     ui.WordButton(c, "Close", "0028", uiart::kTeal, Row(-390, kCardH), {}, {280, 92}, [board] { board->OnClickClose(); });
     board->Wire(w);
     screen->SetActive(false);
