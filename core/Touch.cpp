@@ -22,7 +22,7 @@ void Touch::OnShow() {
             m_wiring.imageR->color = engine::Color{0.0f, 0.0f, 0.0f, 0.2f};
         }
     }
-    m_time = GetTime().Now();
+    m_time.Start(GetTime());
 }
 
 void Touch::OnPress(const engine::PressEvent& event) {
@@ -32,7 +32,7 @@ void Touch::OnPress(const engine::PressEvent& event) {
         m_wiring.player->Jumping(m_side);
         return;
     }
-    if (GetTime().Now() - m_time < kHintGuard) return;
+    if (m_time.Before(GetTime(), kHintGuard)) return;
     SoundManager::Play(SOUND::SD_SFX_CLICK, false);
     m_wiring.groupL->SetActive(false);
     m_wiring.groupR->SetActive(false);

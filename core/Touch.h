@@ -7,6 +7,7 @@
 #include "core/GameDef.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
+#include "engine/Stamp.h"
 #include "engine/Widgets.h"
 
 namespace brimlet {
@@ -43,7 +44,7 @@ protected:
 private:
     RnL m_side;
     Wiring m_wiring;
-    float m_time = 0.0f;  // game time at which the area was last shown
+    engine::Stamp m_time;  // when the area was last shown
     bool m_bFirst = true;
 };
 

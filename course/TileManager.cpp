@@ -8,6 +8,7 @@
 #include "course/Tile.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/Stamp.h"
 
 namespace brimlet {
 
@@ -120,7 +121,8 @@ engine::Routine TileManager::Directing() {
     int32_t c = 0;
     int32_t i = m_curIndex;
     int32_t b = m_curIndex;
-    float t = GetTime().Now();
+    engine::Stamp t;
+    t.Start(GetTime());
     float s = kWaveFirstInterval;
     m_stop = false;
     while (c <= 13 && !m_stop) {
@@ -136,8 +138,8 @@ engine::Routine TileManager::Directing() {
         // Wait at least s since the last step, tested once per frame.
         do {
             co_await engine::NextFrame{};
-        } while (GetTime().Now() - t < s);
-        t = GetTime().Now();
+        } while (t.Before(GetTime(), s));
+        t.Start(GetTime());
         s -= kWaveIntervalStep;
     }
 }
