@@ -84,7 +84,7 @@ void BuildGameScene(engine::Scene& scene) {
 
     // The run core.
     SceneObject* gmObject = scene.CreateObject("GameManager");
-    gmObject->SetTag("Game Manager");
+    gmObject->SetTag(kGameManagerTag);
     // The gauge first: its tables are loaded before the lobby's first showing,
     // which the game manager's creation brings about.
     gmObject->AddComponent<Balance>();
@@ -92,7 +92,7 @@ void BuildGameScene(engine::Scene& scene) {
     auto* manager = gmObject->AddComponent<GameManager>();
 
     SceneObject* playerObject = scene.CreateObject("Player");
-    playerObject->SetTag("Player");
+    playerObject->SetTag(kPlayerTag);
     playerObject->AddComponent<engine::Animator>()->SetController(animations::Character());
     auto* player = playerObject->AddComponent<Player>();
     art::BuildCharacter(scene, *playerObject);

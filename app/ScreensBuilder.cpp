@@ -484,7 +484,7 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
 BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* effects) {
     Ui ui(scene);
     SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->SetTag("Canvas");
+    canvasObject->SetTag(kCanvasTag);
     canvasObject->AddComponent<engine::Canvas>();
 
     // Children 0 to 2: the screens in menu-state order; 3: the message box.

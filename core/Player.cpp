@@ -16,7 +16,7 @@ using engine::Animator;
 using engine::Vector3;
 
 void Player::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     if (m_manager) m_elapsedTime = m_manager->GetSettings().ElapsedTime;

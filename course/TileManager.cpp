@@ -19,7 +19,7 @@ constexpr float kWaveIntervalStep = 0.02f;   // each interval this much shorter
 }  // namespace
 
 void TileManager::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     m_patternsList = std::make_shared<std::vector<std::unique_ptr<Patterns>>>(CreatePatternsList());

@@ -37,7 +37,7 @@ constexpr std::array<Upgrade, Lobby::kPanels> kUpgrades{{
 }  // namespace
 
 void Lobby::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
         m_balance = gm->GetComponent<Balance>();
     }

@@ -1,5 +1,6 @@
 #include "screens/MessageBox.h"
 
+#include "core/GameDef.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -15,7 +16,7 @@ MessageBox* MessageBox::Instantiate() {
     if (m_messageBox) return m_messageBox;
     engine::Engine* e = engine::Engine::Current();
     if (!e) return nullptr;
-    engine::SceneObject* canvas = e->GetScene().FindWithTag("Canvas");
+    engine::SceneObject* canvas = e->GetScene().FindWithTag(kCanvasTag);
     engine::SceneObject* panel = canvas ? canvas->Child(kCanvasChild) : nullptr;
     if (!panel) return nullptr;
     m_messageBox = panel->GetComponent<MessageBox>();

@@ -20,7 +20,7 @@ constexpr int kCountSlot[2] = {Result::kContinueCount, Result::kSecondCount};
 }
 
 void Result::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     m_user = &GameApplication::get()->GetUser();
