@@ -1,7 +1,5 @@
 #include "course/TileManager.h"
 
-#include <cstdio>
-
 #include "core/GameDef.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
@@ -33,9 +31,8 @@ void TileManager::OnCreate() {
 std::vector<std::unique_ptr<Patterns>> TileManager::CreatePatternsList() {
     std::vector<std::unique_ptr<Patterns>> list;
     for (int32_t i = 1; i <= GameDef::PATTERN_MAX; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Stage/Pattern_%02d", i);
-        list.push_back(std::make_unique<Patterns>(GetEngine().GetResources(), GetEngine().GetRandom(), name));
+        list.push_back(
+            std::make_unique<Patterns>(GetEngine().GetResources(), GetEngine().GetRandom(), Patterns::FileName(i)));
     }
     return list;
 }
