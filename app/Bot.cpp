@@ -38,7 +38,7 @@ Bot::Bot(engine::Engine& engine, BotSettings settings)
 
 GameManager* Bot::Manager() {
     if (!m_manager) {
-        if (engine::SceneObject* gm = m_engine.GetScene().FindWithTag("Game Manager")) {
+        if (engine::SceneObject* gm = m_engine.GetScene().FindWithTag(kGameManagerTag)) {
             m_manager = gm->GetComponent<GameManager>();
         }
     }

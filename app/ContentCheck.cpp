@@ -1,12 +1,13 @@
 #include "app/ContentCheck.h"
 
 #include <array>
-#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/Balance.h"
 #include "core/GameDef.h"
 #include "core/SettingsFile.h"
+#include "course/Patterns.h"
 #include "engine/Localization.h"
 #include "engine/Platform.h"
 #include "engine/Resources.h"
@@ -56,11 +57,10 @@ bool Parse(const std::string& text, const std::string& file, const std::array<st
 }
 
 bool CheckPatterns(const engine::Resources& res, int number, ContentReport& r) {
-    char path[32];
-    std::snprintf(path, sizeof path, "Stage/Pattern_%02d", number);
+    const std::string path = Patterns::FileName(number);
     std::string text, file;
     engine::IntegerTable table;
-    if (!Load(res, path, text, file, r) || !Parse(text, file, kPatternColumns, table, r)) return false;
+    if (!Load(res, path.c_str(), text, file, r) || !Parse(text, file, kPatternColumns, table, r)) return false;
     if (table.rows.empty()) {
         r.error = Problem(file, 0, "", "has no pattern lines (every data line must end with a line feed)");
         return false;

@@ -90,7 +90,7 @@ const char* StateName(State state) {
 }
 
 GameManager* FindManager(engine::Engine& engine) {
-    engine::SceneObject* object = engine.GetScene().FindWithTag("Game Manager");
+    engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
     return object ? object->GetComponent<GameManager>() : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "core/SettingsFile.h"
 #include "core/Starting.h"
 #include "core/Touch.h"
+#include "course/Patterns.h"
 #include "course/Tile.h"
 #include "course/TileManager.h"
 #include "engine/Animator.h"
@@ -33,8 +34,6 @@
 #include "screens/Result.h"
 #include "shell/GameApplication.h"
 #include "shell/GooglePlay.h"
-
-#include <cstdio>
 
 namespace brimlet {
 
@@ -84,7 +83,7 @@ void BuildGameScene(engine::Scene& scene) {
 
     // The run core.
     SceneObject* gmObject = scene.CreateObject("GameManager");
-    gmObject->SetTag("Game Manager");
+    gmObject->SetTag(kGameManagerTag);
     // The gauge first: its tables are loaded before the lobby's first showing,
     // which the game manager's creation brings about.
     gmObject->AddComponent<Balance>();
@@ -92,7 +91,7 @@ void BuildGameScene(engine::Scene& scene) {
     auto* manager = gmObject->AddComponent<GameManager>();
 
     SceneObject* playerObject = scene.CreateObject("Player");
-    playerObject->SetTag("Player");
+    playerObject->SetTag(kPlayerTag);
     playerObject->AddComponent<engine::Animator>()->SetController(animations::Character());
     auto* player = playerObject->AddComponent<Player>();
     art::BuildCharacter(scene, *playerObject);
@@ -154,11 +153,7 @@ void BuildSplashScene(engine::Scene& scene) { BuildSplashCanvas(scene); }
 void RegisterScenes(engine::Engine& engine) {
     // Everything the game scene reads while it is made, for the splash to load first.
     std::vector<std::string> preload;
-    for (int i = 1; i <= GameDef::PATTERN_MAX; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "Stage/Pattern_%02d.csv", i);
-        preload.emplace_back(name);
-    }
+    for (int i = 1; i <= GameDef::PATTERN_MAX; ++i) preload.push_back(Patterns::FileName(i) + ".csv");
     for (const char* table : {Balance::kTotalFile, Balance::kRecoveryFile, Balance::kGoldFile}) {
         preload.push_back(std::string(table) + ".csv");
     }

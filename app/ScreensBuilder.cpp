@@ -64,80 +64,108 @@ public:
         image->raycastTarget = blocksPresses;
         return image;
     }
-    engine::Image* Picture(SceneObject* parent, const char* name, const engine::Sprite* sprite, Vector2 anchor,
-                           Vector2 position, Vector2 size, bool takesPresses = false) {
-        auto* image = Add<engine::Image>(parent, name, anchor, position, size);
-        image->sprite = sprite;
+    // A picture.
+    struct PictureDesc {
+        const char* name = "Picture";
+        const engine::Sprite* sprite = nullptr;
+        Vector2 anchor = kCentre;  // in the parent, 0 to 1
+        Vector2 offset{};          // from the anchor
+        Vector2 size{};
+        bool takesPresses = false;
+    };
+    engine::Image* Picture(SceneObject* parent, const PictureDesc& d) {
+        auto* image = Add<engine::Image>(parent, d.name, d.anchor, d.offset, d.size);
+        image->sprite = d.sprite;
         image->color = kWhite;
-        image->raycastTarget = takesPresses;
+        image->raycastTarget = d.takesPresses;
         return image;
     }
-    engine::Text* Label(SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, float width,
-                        float fontSize, Color color = uiart::kInk, engine::Text::Align align = engine::Text::Align::Center,
-                        bool bold = false, Vector2 pivot = kCentre) {
-        auto* t = Add<engine::Text>(parent, name, anchor, position, {width, fontSize * 1.3f}, pivot);
-        t->fontSize = fontSize;
-        t->color = color;
-        t->align = align;
-        t->bold = bold;
-        return t;
-    }
-    // A label whose words come from the texts table, in the player's language.
-    engine::Text* Words(SceneObject* parent, const char* name, const char* key, Vector2 anchor, Vector2 position,
-                        float width, float fontSize, Color color = uiart::kInk,
-                        engine::Text::Align align = engine::Text::Align::Center, bool bold = false,
-                        Vector2 pivot = kCentre) {
-        engine::Text* t = Label(parent, name, anchor, position, width, fontSize, color, align, bold, pivot);
-        t->Object().AddComponent<LocalizedText>(key);
+    // A text: one the code writes, or with a key the words of the texts table in the player's language.
+    struct TextDesc {
+        const char* name = "Text";
+        const char* key = nullptr;  // entry of the texts table; none: the code sets the text
+        Vector2 anchor = kCentre;   // in the parent, 0 to 1
+        Vector2 offset{};           // from the anchor
+        float width = 0;            // the height follows the font size
+        float size = 0;             // font size
+        Color color = uiart::kInk;
+        engine::Text::Align align = engine::Text::Align::Center;
+        bool bold = false;
+        Vector2 pivot = kCentre;
+    };
+    engine::Text* Label(SceneObject* parent, const TextDesc& d) {
+        auto* t = Add<engine::Text>(parent, d.name, d.anchor, d.offset, {d.width, d.size * 1.3f}, d.pivot);
+        t->fontSize = d.size;
+        t->color = d.color;
+        t->align = d.align;
+        t->bold = d.bold;
+        if (d.key) t->Object().AddComponent<LocalizedText>(d.key);
         return t;
     }
     // A picture that takes presses and clicks its handlers a moment after the press.
-    AnimatedButton* Button(SceneObject* parent, const char* name, const engine::Sprite* sprite, Vector2 anchor,
-                           Vector2 position, Vector2 size, std::function<void()> onClick, bool zoom = true) {
-        engine::Image* image = Picture(parent, name, sprite, anchor, position, size, true);
+    AnimatedButton* Button(SceneObject* parent, PictureDesc d, std::function<void()> onClick) {
+        d.takesPresses = true;
+        engine::Image* image = Picture(parent, d);
         image->Object().AddComponent<engine::Animator>()->SetController(animations::Button());
         auto* button = image->Object().AddComponent<AnimatedButton>();
-        button->SetZoom(zoom);
+        button->SetZoom(true);
         if (onClick) button->onClick().AddListener(std::move(onClick));
         return button;
     }
     // A round white button with an icon on it.
-    AnimatedButton* IconButton(SceneObject* parent, const char* name, Icon icon, Vector2 anchor, Vector2 position,
-                               float size, std::function<void()> onClick) {
-        AnimatedButton* b = Button(parent, name, uiart::Disc(uiart::kWhite), anchor, position, {size, size},
+    struct IconButtonDesc {
+        const char* name = "IconButton";
+        Icon icon{};
+        Vector2 anchor = kCentre;  // in the parent, 0 to 1
+        Vector2 offset{};          // from the anchor
+        float size = 0;            // across
+    };
+    AnimatedButton* IconButton(SceneObject* parent, const IconButtonDesc& d, std::function<void()> onClick) {
+        AnimatedButton* b = Button(parent,
+                                   {.name = d.name, .sprite = uiart::Disc(uiart::kWhite), .anchor = d.anchor,
+                                    .offset = d.offset, .size = {d.size, d.size}},
                                    std::move(onClick));
-        Picture(&b->Object(), "Icon", uiart::IconPicture(icon), kCentre, {0, 3}, {size * 0.6f, size * 0.6f});
+        Picture(&b->Object(), {.name = "Icon", .sprite = uiart::IconPicture(d.icon), .offset = {0, 3},
+                               .size = {d.size * 0.6f, d.size * 0.6f}});
         return b;
     }
-    // A pill button with a word on it.
-    AnimatedButton* WordButton(SceneObject* parent, const char* name, const char* key, Color fill, Vector2 anchor,
-                               Vector2 position, Vector2 size, std::function<void()> onClick) {
-        AnimatedButton* b = Button(parent, name, uiart::Card(static_cast<int>(size.x), static_cast<int>(size.y),
-                                                             static_cast<int>(size.y * 0.5f), fill),
-                                   anchor, position, size, std::move(onClick));
-        Words(&b->Object(), "Label", key, kCentre, {0, 4}, size.x - 20.0f, 34, uiart::kWhite,
-              engine::Text::Align::Center, true);
+    // A pill in one colour with a white word on it: a button's or a badge's.
+    struct PillDesc {
+        const char* name = "Pill";
+        const char* key = nullptr;  // entry of the texts table; none: the code sets the word
+        Color fill = kWhite;
+        Vector2 anchor = kCentre;  // in the parent, 0 to 1
+        Vector2 offset{};          // from the anchor
+        Vector2 size{};
+        float textSize = 34;  // font size
+    };
+    AnimatedButton* WordButton(SceneObject* parent, const PillDesc& d, std::function<void()> onClick) {
+        AnimatedButton* b = Button(parent, Pill(d), std::move(onClick));
+        Label(&b->Object(), {.name = "Label", .key = d.key, .offset = {0, 4}, .width = d.size.x - 20.0f,
+                             .size = d.textSize, .color = uiart::kWhite, .bold = true});
         return b;
     }
-    // A badge: a pill picture and its word on one object, so the two show and hide together.
-    engine::Text* Badge(SceneObject* parent, const char* name, const char* key, Color fill, Vector2 anchor,
-                        Vector2 position, Vector2 size, float fontSize) {
-        engine::Image* pill = Picture(parent, name,
-                                      uiart::Card(static_cast<int>(size.x), static_cast<int>(size.y),
-                                                  static_cast<int>(size.y * 0.5f), fill),
-                                      anchor, position, size);
+    // A badge: the pill picture and its word on one object, so the two show and hide together.
+    engine::Text* Badge(SceneObject* parent, const PillDesc& d) {
+        engine::Image* pill = Picture(parent, Pill(d));
         auto* t = pill->Object().AddComponent<engine::Text>();
-        t->anchorMin = t->anchorMax = anchor;
-        t->anchoredPosition = position;
-        t->sizeDelta = size;
-        t->fontSize = fontSize;
+        t->anchorMin = t->anchorMax = d.anchor;
+        t->anchoredPosition = d.offset;
+        t->sizeDelta = d.size;
+        t->fontSize = d.textSize;
         t->color = uiart::kWhite;
         t->bold = true;
-        if (key) pill->Object().AddComponent<LocalizedText>(key);
+        if (d.key) pill->Object().AddComponent<LocalizedText>(d.key);
         return t;
     }
 
 private:
+    static PictureDesc Pill(const PillDesc& d) {
+        const auto w = static_cast<int>(d.size.x), h = static_cast<int>(d.size.y);
+        return {.name = d.name, .sprite = uiart::Card(w, h, static_cast<int>(d.size.y * 0.5f), d.fill),
+                .anchor = d.anchor, .offset = d.offset, .size = d.size};
+    }
+
     engine::Scene& m_scene;
 };
 
@@ -150,25 +178,33 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     w.effectManager = effects;
 
     // Gold in hand, top left.
-    engine::Image* goldPill = ui.Picture(lobbyObject, "GoldPill", uiart::Card(250, 80, 40, uiart::kPanel), {0, 1},
-                                         {150, -70}, {250, 80});
-    ui.Picture(&goldPill->Object(), "Coin", uiart::IconPicture(Icon::Coin), {0, 0.5f}, {44, 0}, {58, 58});
-    w.gold = ui.Label(&goldPill->Object(), "Gold", {0, 0.5f}, {84, 2}, 160, 40, uiart::kInk, engine::Text::Align::Left,
-                      true, {0, 0.5f});
+    engine::Image* goldPill = ui.Picture(lobbyObject, {.name = "GoldPill",
+                                                       .sprite = uiart::Card(250, 80, 40, uiart::kPanel),
+                                                       .anchor = {0, 1}, .offset = {150, -70}, .size = {250, 80}});
+    ui.Picture(&goldPill->Object(), {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin), .anchor = {0, 0.5f},
+                                     .offset = {44, 0}, .size = {58, 58}});
+    w.gold = ui.Label(&goldPill->Object(), {.name = "Gold", .anchor = {0, 0.5f}, .offset = {84, 2}, .width = 160,
+                                            .size = 40, .align = engine::Text::Align::Left, .bold = true,
+                                            .pivot = {0, 0.5f}});
 
     // The best record, top centre.
-    ui.Words(lobbyObject, "BestLabel", "0002", kTop, {0, -176}, 400, 34, uiart::kInk);
-    w.score = ui.Label(lobbyObject, "Best", kTop, {0, -256}, 600, 112, uiart::kInk, engine::Text::Align::Center, true);
-    engine::Image* groupPill = ui.Picture(lobbyObject, "GroupPill", uiart::Card(240, 62, 31, uiart::kPanel), kTop,
-                                          {0, -344}, {240, 62});
-    ui.Words(&groupPill->Object(), "GroupLabel", "0003", kCentre, {10, 2}, 150, 30, uiart::kMutedText,
-             engine::Text::Align::Right, false, {1, 0.5f});
-    w.group = ui.Label(&groupPill->Object(), "Group", kCentre, {22, 2}, 100, 34, uiart::kInk, engine::Text::Align::Left,
-                       true, {0, 0.5f});
+    ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
+                           .size = 34});
+    w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
+                                     .bold = true});
+    engine::Image* groupPill = ui.Picture(lobbyObject, {.name = "GroupPill",
+                                                        .sprite = uiart::Card(240, 62, 31, uiart::kPanel),
+                                                        .anchor = kTop, .offset = {0, -344}, .size = {240, 62}});
+    ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 30,
+                                    .color = uiart::kMutedText, .align = engine::Text::Align::Right,
+                                    .pivot = {1, 0.5f}});
+    w.group = ui.Label(&groupPill->Object(), {.name = "Group", .offset = {22, 2}, .width = 100, .size = 34,
+                                              .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;
-    ui.Words(lobbyObject, "UpgradesLabel", "0032", kBottom, {0, 714}, 600, 30, uiart::kInk);
+    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = kBottom, .offset = {0, 714}, .width = 600,
+                           .size = 30});
     struct CardInfo {
         const char* name;
         const char* key;
@@ -184,49 +220,67 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const CardInfo& c = cards[n];
         auto buy = c.buy;
-        AnimatedButton* button = ui.Button(lobbyObject, c.name, w.sprites[0], kBottom,
-                                           {(static_cast<float>(n) - 1.0f) * 228.0f, 570}, {kCardW, kCardH},
-                                           [lobby, buy] { (lobby->*buy)(); });
+        AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = kBottom,
+                                                         .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 570},
+                                                         .size = {kCardW, kCardH}}, [lobby, buy] { (lobby->*buy)(); });
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
-        ui.Words(card, "Name", c.key, Row(10, kCardH), {}, kCardW - 16, 28, uiart::kInk, engine::Text::Align::Center, true);
-        ui.Label(card, "Level", Row(-32, kCardH), {4, 0}, 80, 32, uiart::kInk, engine::Text::Align::Left, true, {0, 0.5f});
-        ui.Label(card, "Price", kCentre, {80, -70}, 96, 32, uiart::kInk, engine::Text::Align::Left, true);
-        ui.Picture(card, "Coin", uiart::IconPicture(Icon::Coin), kCentre, {0, -70}, {44, 44});
-        ui.Picture(card, "Icon", uiart::IconPicture(c.icon), Row(68, kCardH), {}, {80, 80});
-        ui.Words(card, "LevelLabel", "0009", Row(-32, kCardH), {-4, 0}, 80, 28, uiart::kInk, engine::Text::Align::Right,
-                 false, {1, 0.5f});
+        ui.Label(card, {.name = "Name", .key = c.key, .anchor = Row(10, kCardH), .width = kCardW - 16, .size = 28,
+                        .bold = true});
+        ui.Label(card, {.name = "Level", .anchor = Row(-32, kCardH), .offset = {4, 0}, .width = 80, .size = 32,
+                        .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+        ui.Label(card, {.name = "Price", .offset = {80, -70}, .width = 96, .size = 32,
+                        .align = engine::Text::Align::Left, .bold = true});
+        ui.Picture(card, {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin), .offset = {0, -70},
+                          .size = {44, 44}});
+        ui.Picture(card, {.name = "Icon", .sprite = uiart::IconPicture(c.icon), .anchor = Row(68, kCardH),
+                          .size = {80, 80}});
+        ui.Label(card, {.name = "LevelLabel", .key = "0009", .anchor = Row(-32, kCardH), .offset = {-4, 0}, .width = 80,
+                        .size = 28, .align = engine::Text::Align::Right, .pivot = {1, 0.5f}});
         w.buttons[static_cast<std::size_t>(n)] = button;
         w.panels[static_cast<std::size_t>(n)] = card->GetComponent<engine::Image>();
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Words(lobbyObject, "TapToStart", "0001", kBottom, {0, 118}, 400, 44, uiart::kInk,
-                                   engine::Text::Align::Center, true);
+    engine::Text* start = ui.Label(lobbyObject, {.name = "TapToStart", .key = "0001", .anchor = kBottom,
+                                                 .offset = {0, 118}, .width = 400, .size = 44, .bold = true});
     start->Object().AddComponent<Pulse>();
-    ui.IconButton(lobbyObject, "Ranking", Icon::Trophy, kBottom, {-260, 140}, 104, [lobby] { lobby->OnClickRanking(); });
-    ui.Words(lobbyObject, "RankingLabel", "0011", kBottom, {-260, 68}, 180, 26, uiart::kInk);
-    ui.IconButton(lobbyObject, "Link", Icon::Link, kBottom, {260, 140}, 104, [lobby] { lobby->OnClickGoogle(); });
-    ui.Words(lobbyObject, "LinkLabel", "0029", kBottom, {260, 68}, 180, 26, uiart::kInk);
+    ui.IconButton(lobbyObject, {.name = "Ranking", .icon = Icon::Trophy, .anchor = kBottom, .offset = {-260, 140},
+                                .size = 104}, [lobby] { lobby->OnClickRanking(); });
+    ui.Label(lobbyObject, {.name = "RankingLabel", .key = "0011", .anchor = kBottom, .offset = {-260, 68}, .width = 180,
+                           .size = 26});
+    ui.IconButton(lobbyObject, {.name = "Link", .icon = Icon::Link, .anchor = kBottom, .offset = {260, 140},
+                                .size = 104}, [lobby] { lobby->OnClickGoogle(); });
+    ui.Label(lobbyObject, {.name = "LinkLabel", .key = "0029", .anchor = kBottom, .offset = {260, 68}, .width = 180,
+                           .size = 26});
 
     // Options: the gear opens a column of switches under it.
-    ui.IconButton(lobbyObject, "Options", Icon::Gear, {1, 1}, {-70, -70}, 100, [lobby] { lobby->OnClickOption(); });
+    ui.IconButton(lobbyObject, {.name = "Options", .icon = Icon::Gear, .anchor = {1, 1}, .offset = {-70, -70},
+                                .size = 100}, [lobby] { lobby->OnClickOption(); });
     auto* optionsObject = &ui.Add<engine::Panel>(lobbyObject, "OptionsPanel", {1, 1}, {-70, -420}, {120, 560})->Object();
     auto* optionsAnimator = optionsObject->AddComponent<engine::Animator>();
     optionsAnimator->SetController(animations::OptionsPanel());
     w.aniOption = optionsAnimator;
-    engine::Image* column = ui.Picture(optionsObject, "Content", uiart::Card(120, 560, 60, uiart::kPanel), kCentre, {},
-                                       {120, 560}, true);
+    engine::Image* column = ui.Picture(optionsObject, {.name = "Content",
+                                                       .sprite = uiart::Card(120, 560, 60, uiart::kPanel),
+                                                       .size = {120, 560}, .takesPresses = true});
     optionsObject->AddComponent<OptionsView>()->Wire(optionsAnimator, &column->Object());
     SceneObject* col = &column->Object();
-    AnimatedButton* music = ui.IconButton(col, "Music", Icon::Music, Row(212, 560), {}, 92, [lobby] { lobby->OnClickBgm(); });
-    w.bgm = &ui.Picture(&music->Object(), "MusicOff", uiart::IconPicture(Icon::Off), kCentre, {}, {70, 70})->Object();
-    AnimatedButton* sound = ui.IconButton(col, "Sound", Icon::Sound, Row(106, 560), {}, 92, [lobby] { lobby->OnClickSfx(); });
-    w.sfx = &ui.Picture(&sound->Object(), "SoundOff", uiart::IconPicture(Icon::Off), kCentre, {}, {70, 70})->Object();
+    AnimatedButton* music = ui.IconButton(col, {.name = "Music", .icon = Icon::Music, .anchor = Row(212, 560),
+                                                .size = 92}, [lobby] { lobby->OnClickBgm(); });
+    w.bgm = &ui.Picture(&music->Object(), {.name = "MusicOff", .sprite = uiart::IconPicture(Icon::Off),
+                                           .size = {70, 70}})->Object();
+    AnimatedButton* sound = ui.IconButton(col, {.name = "Sound", .icon = Icon::Sound, .anchor = Row(106, 560),
+                                                .size = 92}, [lobby] { lobby->OnClickSfx(); });
+    w.sfx = &ui.Picture(&sound->Object(), {.name = "SoundOff", .sprite = uiart::IconPicture(Icon::Off),
+                                           .size = {70, 70}})->Object();
     // The menu panels open from here too (built below, then bound).
-    AnimatedButton* character = ui.IconButton(col, "CharacterButton", Icon::Character, Row(0, 560), {}, 92, {});
-    AnimatedButton* course = ui.IconButton(col, "CourseButton", Icon::Course, Row(-106, 560), {}, 92, {});
-    ui.IconButton(col, "Exit", Icon::Exit, Row(-212, 560), {}, 92, [lobby] { lobby->OnClickExit(); });
+    AnimatedButton* character = ui.IconButton(col, {.name = "CharacterButton", .icon = Icon::Character,
+                                                    .anchor = Row(0, 560), .size = 92}, {});
+    AnimatedButton* course = ui.IconButton(col, {.name = "CourseButton", .icon = Icon::Course, .anchor = Row(-106, 560),
+                                                 .size = 92}, {});
+    ui.IconButton(col, {.name = "Exit", .icon = Icon::Exit, .anchor = Row(-212, 560), .size = 92},
+                       [lobby] { lobby->OnClickExit(); });
     column->Object().SetActive(false);
 
     // The menu panels and their shop, over the lobby.
@@ -240,19 +294,23 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
         panelObject->AddComponent<Modal>(lobby);
         // The shade takes no presses, so a tap beside the shop's card closes the shop.
         ui.Shade(panelObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.45f}, false);
-        engine::Image* card = ui.Picture(panelObject, "Card", uiart::Card(600, 760, 48, uiart::kPanel), kCentre,
-                                         {0, 40}, {600, 760}, true);
-        ui.Words(&card->Object(), "Title", titleKey, Row(320, 760), {}, 560, 48, uiart::kInk,
-                 engine::Text::Align::Center, true);
-        ui.Picture(&card->Object(), "Picture", uiart::IconPicture(icon), Row(110, 760), {}, {260, 260});
-        ui.Words(&card->Object(), "About", textKey, Row(-90, 760), {}, 560, 30, uiart::kInk);
-        ui.WordButton(&card->Object(), "ShopButton", "0035", uiart::kViolet, Row(-200, 760), {}, {300, 92},
-                      [panel] { panel->OnClickShop(); });
-        ui.WordButton(&card->Object(), "BackButton", "0036", uiart::kTeal, Row(-310, 760), {}, {300, 92},
-                      [panel, panelObject] {
-                          panelObject->SetActive(false);
-                          panel->OnClickBack();
-                      });
+        engine::Image* card = ui.Picture(panelObject, {.name = "Card",
+                                                       .sprite = uiart::Card(600, 760, 48, uiart::kPanel),
+                                                       .offset = {0, 40}, .size = {600, 760}, .takesPresses = true});
+        ui.Label(&card->Object(), {.name = "Title", .key = titleKey, .anchor = Row(320, 760), .width = 560, .size = 48,
+                                   .bold = true});
+        ui.Picture(&card->Object(), {.name = "Picture", .sprite = uiart::IconPicture(icon), .anchor = Row(110, 760),
+                                     .size = {260, 260}});
+        ui.Label(&card->Object(), {.name = "About", .key = textKey, .anchor = Row(-90, 760), .width = 560, .size = 30});
+        ui.WordButton(&card->Object(), {.name = "ShopButton", .key = "0035", .fill = uiart::kViolet,
+                                        .anchor = Row(-200, 760), .size = {300, 92}},
+                                       [panel] { panel->OnClickShop(); });
+        ui.WordButton(&card->Object(), {.name = "BackButton", .key = "0036", .fill = uiart::kTeal,
+                                        .anchor = Row(-310, 760), .size = {300, 92}},
+                                       [panel, panelObject] {
+                                           panelObject->SetActive(false);
+                                           panel->OnClickBack();
+                                       });
         panelObject->SetActive(false);
         return panelObject;
     };
@@ -265,25 +323,29 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The shop: above the menu panels; a tap outside its card closes it.
     shopObject->SetParent(lobbyObject, false);  // now the last child: drawn over the panels
-    engine::Image* shopCard = ui.Picture(shopObject, "Card", uiart::Card(560, 560, 48, uiart::kWhite), kCentre, {0, 40},
-                                         {560, 560}, true);
-    ui.Words(&shopCard->Object(), "Title", "0035", Row(220, 560), {}, 520, 46, uiart::kInk, engine::Text::Align::Center,
-             true);
+    engine::Image* shopCard = ui.Picture(shopObject, {.name = "Card",
+                                                      .sprite = uiart::Card(560, 560, 48, uiart::kWhite),
+                                                      .offset = {0, 40}, .size = {560, 560}, .takesPresses = true});
+    ui.Label(&shopCard->Object(), {.name = "Title", .key = "0035", .anchor = Row(220, 560), .width = 520, .size = 46,
+                                   .bold = true});
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const float x = (static_cast<float>(n) - 1.0f) * 160.0f;
-        ui.Picture(&shopCard->Object(), "Icon", uiart::IconPicture(cards[n].icon), Row(60, 560, 0.5f + x / 560.0f), {},
-                   {110, 110});
-        ui.Words(&shopCard->Object(), "Name", cards[n].key, Row(-30, 560, 0.5f + x / 560.0f), {}, 160, 24, uiart::kInk);
+        ui.Picture(&shopCard->Object(), {.name = "Icon", .sprite = uiart::IconPicture(cards[n].icon),
+                                         .anchor = Row(60, 560, 0.5f + x / 560.0f), .size = {110, 110}});
+        ui.Label(&shopCard->Object(), {.name = "Name", .key = cards[n].key, .anchor = Row(-30, 560, 0.5f + x / 560.0f),
+                                       .width = 160, .size = 24});
     }
-    ui.Words(&shopCard->Object(), "About", "0039", Row(-150, 560), {}, 520, 28, uiart::kMutedText);
+    ui.Label(&shopCard->Object(), {.name = "About", .key = "0039", .anchor = Row(-150, 560), .width = 520, .size = 28,
+                                   .color = uiart::kMutedText});
     shopObject->SetActive(false);
 
     lobby->Wire(w);
 }
 
 engine::Image* BuildHint(Ui& ui, SceneObject* hint, const char* key) {
-    ui.Picture(hint, "Hand", uiart::IconPicture(Icon::Hand), kCentre, {0, 40}, {150, 150});
-    ui.Words(hint, "Words", key, kCentre, {0, -80}, 340, 40, uiart::kWhite, engine::Text::Align::Center, true);
+    ui.Picture(hint, {.name = "Hand", .sprite = uiart::IconPicture(Icon::Hand), .offset = {0, 40}, .size = {150, 150}});
+    ui.Label(hint, {.name = "Words", .key = key, .offset = {0, -80}, .width = 340, .size = 40, .color = uiart::kWhite,
+                    .bold = true});
     return nullptr;
 }
 
@@ -310,27 +372,35 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
-    engine::Text* score = ui.Label(gameObject, "Score", kTop, {0, -150}, 600, 120, uiart::kInk,
-                                   engine::Text::Align::Center, true);
-    engine::Image* groupPill = ui.Picture(gameObject, "GroupPill", uiart::Card(240, 60, 30, uiart::kPanel), kTop,
-                                          {0, -244}, {240, 60});
-    ui.Words(&groupPill->Object(), "GroupLabel", "0003", kCentre, {10, 2}, 150, 28, uiart::kMutedText,
-             engine::Text::Align::Right, false, {1, 0.5f});
-    engine::Text* group = ui.Label(&groupPill->Object(), "Group", kCentre, {22, 2}, 100, 32, uiart::kInk,
-                                   engine::Text::Align::Left, true, {0, 0.5f});
-    engine::Image* goldPill = ui.Picture(gameObject, "GoldPill", uiart::Card(220, 76, 38, uiart::kPanel), {1, 1},
-                                         {-130, -66}, {220, 76});
-    ui.Picture(&goldPill->Object(), "Coin", uiart::IconPicture(Icon::Coin), {0, 0.5f}, {42, 0}, {54, 54});
-    engine::Text* gold = ui.Label(&goldPill->Object(), "Gold", {0, 0.5f}, {80, 2}, 130, 38, uiart::kInk,
-                                  engine::Text::Align::Left, true, {0, 0.5f});
-    engine::Image* track = ui.Picture(gameObject, "GaugeTrack", uiart::Card(540, 40, 20, Color{1, 1, 1, 0.7f}), kTop,
-                                      {0, -312}, {540, 40});
-    engine::Image* bar = ui.Picture(&track->Object(), "Gauge", uiart::Card(524, 26, 13, kWhite), kCentre, {0, 2},
-                                    {524, 26});
+    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
+                                                .size = 120, .bold = true});
+    engine::Image* groupPill = ui.Picture(gameObject, {.name = "GroupPill",
+                                                       .sprite = uiart::Card(240, 60, 30, uiart::kPanel),
+                                                       .anchor = kTop, .offset = {0, -244}, .size = {240, 60}});
+    ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 28,
+                                    .color = uiart::kMutedText, .align = engine::Text::Align::Right,
+                                    .pivot = {1, 0.5f}});
+    engine::Text* group = ui.Label(&groupPill->Object(), {.name = "Group", .offset = {22, 2}, .width = 100, .size = 32,
+                                                          .align = engine::Text::Align::Left, .bold = true,
+                                                          .pivot = {0, 0.5f}});
+    engine::Image* goldPill = ui.Picture(gameObject, {.name = "GoldPill",
+                                                      .sprite = uiart::Card(220, 76, 38, uiart::kPanel),
+                                                      .anchor = {1, 1}, .offset = {-130, -66}, .size = {220, 76}});
+    ui.Picture(&goldPill->Object(), {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin), .anchor = {0, 0.5f},
+                                     .offset = {42, 0}, .size = {54, 54}});
+    engine::Text* gold = ui.Label(&goldPill->Object(), {.name = "Gold", .anchor = {0, 0.5f}, .offset = {80, 2},
+                                                        .width = 130, .size = 38, .align = engine::Text::Align::Left,
+                                                        .bold = true, .pivot = {0, 0.5f}});
+    engine::Image* track = ui.Picture(gameObject, {.name = "GaugeTrack",
+                                                   .sprite = uiart::Card(540, 40, 20, Color{1, 1, 1, 0.7f}),
+                                                   .anchor = kTop, .offset = {0, -312}, .size = {540, 40}});
+    engine::Image* bar = ui.Picture(&track->Object(), {.name = "Gauge", .sprite = uiart::Card(524, 26, 13, kWhite),
+                                                       .offset = {0, 2}, .size = {524, 26}});
     bar->filled = true;
     bar->fillMethod = engine::Image::FillMethod::Horizontal;
     bar->Object().AddComponent<GaugeTint>();
-    engine::Text* record = ui.Badge(gameObject, "Record", "0022", uiart::kCoral, kTop, {0, -380}, {300, 64}, 34);
+    engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral, .anchor = kTop,
+                                                 .offset = {0, -380}, .size = {300, 64}});
     gameUI->Wire(GameUI::Wiring{.record = &record->Object(),
                                 .touchL = &touchImageL->Object(),
                                 .touchR = &touchImageR->Object(),
@@ -347,41 +417,56 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
     w.player = player;
     ui.Shade(resultObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.3f}, false);
     constexpr float kCardH = 600;
-    engine::Image* card = ui.Picture(resultObject, "Card", uiart::Card(620, 600, 56, uiart::kPanel), kTop, {0, -390},
-                                     {620, kCardH});
+    engine::Image* card = ui.Picture(resultObject, {.name = "Card", .sprite = uiart::Card(620, 600, 56, uiart::kPanel),
+                                                    .anchor = kTop, .offset = {0, -390}, .size = {620, kCardH}});
     SceneObject* c = &card->Object();
     using A = engine::Text::Align;
     // Text slots in hierarchy order: 0 best label, 1 best, 2 group, 3 score, 4 new record,
     // 5 gold, 6 doubled gold, 7 and 8 captions, then the count-downs (9, 12) and their words.
     // The best-score pair is laid out from its anchor with the label's box to the left;
     // the anchor sits left of centre so the pair looks centred.
-    ui.Words(c, "BestLabel", "0002", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 200, 32, uiart::kMutedText, A::Right);
-    ui.Label(c, "Best", Row(-118, kCardH, 0.5f - 50.0f / 620.0f), {}, 120, 40, uiart::kInk, A::Left, true);
-    ui.Label(c, "Group", Row(-34, kCardH), {14, 0}, 100, 38, uiart::kInk, A::Left, true, {0, 0.5f});
-    ui.Label(c, "Score", Row(150, kCardH), {}, 560, 132, uiart::kInk, A::Center, true);
-    ui.Badge(c, "NewRecord", "0022", uiart::kCoral, Row(44, kCardH), {}, {280, 60}, 32);
-    w.icon = ui.Picture(c, "GoldIcon", uiart::IconPicture(Icon::Coin), Row(-200, kCardH), {}, {56, 56});
-    ui.Label(c, "Gold", Row(-200, kCardH), {}, 240, 44, uiart::kInk, A::Left, true);
-    ui.Badge(c, "Double", nullptr, uiart::kTeal, Row(-200, kCardH), {196, 0}, {88, 52}, 32)->SetText("x2");
-    ui.Words(c, "ScoreCaption", "0023", Row(246, kCardH), {}, 400, 30, uiart::kMutedText);
-    ui.Words(c, "GroupCaption", "0003", Row(-34, kCardH), {-14, 0}, 200, 32, uiart::kMutedText, A::Right, false,
-             {1, 0.5f});
+    ui.Label(c, {.name = "BestLabel", .key = "0002", .anchor = Row(-118, kCardH, 0.5f - 50.0f / 620.0f), .width = 200,
+                 .size = 32, .color = uiart::kMutedText, .align = A::Right});
+    ui.Label(c, {.name = "Best", .anchor = Row(-118, kCardH, 0.5f - 50.0f / 620.0f), .width = 120, .size = 40,
+                 .align = A::Left, .bold = true});
+    ui.Label(c, {.name = "Group", .anchor = Row(-34, kCardH), .offset = {14, 0}, .width = 100, .size = 38,
+                 .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+    ui.Label(c, {.name = "Score", .anchor = Row(150, kCardH), .width = 560, .size = 132, .bold = true});
+    ui.Badge(c, {.name = "NewRecord", .key = "0022", .fill = uiart::kCoral, .anchor = Row(44, kCardH),
+                 .size = {280, 60}, .textSize = 32});
+    w.icon = ui.Picture(c, {.name = "GoldIcon", .sprite = uiart::IconPicture(Icon::Coin), .anchor = Row(-200, kCardH),
+                            .size = {56, 56}});
+    ui.Label(c, {.name = "Gold", .anchor = Row(-200, kCardH), .width = 240, .size = 44, .align = A::Left,
+                 .bold = true});
+    ui.Badge(c, {.name = "Double", .fill = uiart::kTeal, .anchor = Row(-200, kCardH), .offset = {196, 0},
+                 .size = {88, 52}, .textSize = 32})
+        ->SetText("x2");
+    ui.Label(c, {.name = "ScoreCaption", .key = "0023", .anchor = Row(246, kCardH), .width = 400, .size = 30,
+                 .color = uiart::kMutedText});
+    ui.Label(c, {.name = "GroupCaption", .key = "0003", .anchor = Row(-34, kCardH), .offset = {-14, 0}, .width = 200,
+                 .size = 32, .color = uiart::kMutedText, .align = A::Right, .pivot = {1, 0.5f}});
 
     for (int n = 0; n < 2; ++n) {
         const bool second = n == 1;
         auto* holder = ui.Add<engine::Panel>(resultObject, second ? "SecondHolder" : "ContinueHolder", kCentre,
                                              {second ? 250.0f : 0.0f, -300}, {240, 240});
-        AnimatedButton* button = ui.Button(&holder->Object(), second ? "Second" : "Continue",
-                                           uiart::Disc(second ? uiart::kViolet : uiart::kTeal), kCentre, {}, {220, 220},
-                                           second ? std::function<void()>{} : [result] { result->OnClickContinue(); });
-        engine::Image* ring = ui.Picture(&button->Object(), "Ring", uiart::Ring(uiart::kGold, 0.12f), kCentre, {},
-                                         {252, 252});
+        AnimatedButton* button =
+            ui.Button(&holder->Object(),
+                      {.name = second ? "Second" : "Continue",
+                       .sprite = uiart::Disc(second ? uiart::kViolet : uiart::kTeal),
+                       .size = {220, 220}},
+                      second ? std::function<void()>{} : [result] { result->OnClickContinue(); });
+        engine::Image* ring = ui.Picture(&button->Object(), {.name = "Ring", .sprite = uiart::Ring(uiart::kGold, 0.12f),
+                                                             .size = {252, 252}});
         ring->filled = true;
         ring->fillMethod = engine::Image::FillMethod::Radial360;
-        ui.Label(&button->Object(), "Count", kCentre, {0, 16}, 200, 100, uiart::kWhite, A::Center, true);
+        ui.Label(&button->Object(), {.name = "Count", .offset = {0, 16}, .width = 200, .size = 100,
+                                     .color = uiart::kWhite, .bold = true});
         if (!second) {
-            ui.Words(&button->Object(), "Words", "0024", kCentre, {0, -62}, 200, 28, uiart::kWhite, A::Center, true);
-            ui.Words(resultObject, "Restart", "0025", kBottom, {0, 150}, 600, 40, uiart::kInk, A::Center, true)
+            ui.Label(&button->Object(), {.name = "Words", .key = "0024", .offset = {0, -62}, .width = 200, .size = 28,
+                                         .color = uiart::kWhite, .bold = true});
+            ui.Label(resultObject, {.name = "Restart", .key = "0025", .anchor = kBottom, .offset = {0, 150},
+                                    .width = 600, .size = 40, .bold = true})
                 ->Object()
                 .AddComponent<Pulse>();
         }
@@ -390,8 +475,8 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
         w.borders[static_cast<std::size_t>(n)] = ring;
     }
     // A waiting indicator the screen keeps hidden.
-    engine::Image* waiting = ui.Picture(resultObject, "Waiting", uiart::Ring(uiart::kInk, 0.2f), kCentre, {0, -300},
-                                        {80, 80});
+    engine::Image* waiting = ui.Picture(resultObject, {.name = "Waiting", .sprite = uiart::Ring(uiart::kInk, 0.2f),
+                                                       .offset = {0, -300}, .size = {80, 80}});
     w.animator = waiting->Object().AddComponent<engine::Animator>();
     w.animator->SetController(animations::Button());
     waiting->Object().SetActive(false);
@@ -401,14 +486,16 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
 void BuildMessageBox(Ui& ui, SceneObject* boxObject) {
     auto* box = boxObject->AddComponent<MessageBox>();
     ui.Shade(boxObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.5f}, true);
-    engine::Image* card = ui.Picture(boxObject, "Card", uiart::Card(560, 420, 48, uiart::kWhite), kCentre, {0, 40},
-                                     {560, 420}, true);
-    engine::Text* text = ui.Label(&card->Object(), "Message", kCentre, {0, 60}, 520, 36, uiart::kInk,
-                                  engine::Text::Align::Center, true);
-    AnimatedButton* ok = ui.WordButton(&card->Object(), "OK", "0015", uiart::kTeal, kCentre, {139, -153}, {240, 96},
-                                       [box] { box->OnClickOk(); });
-    AnimatedButton* cancel = ui.WordButton(&card->Object(), "Cancel", "0016", uiart::kMutedText, kCentre,
-                                           {-139, -153}, {240, 96}, [box] { box->OnClickCancel(); });
+    engine::Image* card = ui.Picture(boxObject, {.name = "Card", .sprite = uiart::Card(560, 420, 48, uiart::kWhite),
+                                                 .offset = {0, 40}, .size = {560, 420}, .takesPresses = true});
+    engine::Text* text = ui.Label(&card->Object(), {.name = "Message", .offset = {0, 60}, .width = 520, .size = 36,
+                                                    .bold = true});
+    AnimatedButton* ok = ui.WordButton(&card->Object(), {.name = "OK", .key = "0015", .fill = uiart::kTeal,
+                                                         .offset = {139, -153}, .size = {240, 96}},
+                                                        [box] { box->OnClickOk(); });
+    AnimatedButton* cancel = ui.WordButton(&card->Object(), {.name = "Cancel", .key = "0016", .fill = uiart::kMutedText,
+                                                             .offset = {-139, -153}, .size = {240, 96}},
+                                                            [box] { box->OnClickCancel(); });
     ok->Object().SetActive(false);
     cancel->Object().SetActive(false);
     box->Wire(MessageBox::Wiring{.ok = &ok->Object(),
@@ -426,11 +513,12 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
     w.screen = screen;
     ui.Shade(screen, "Dim", Color{0.18f, 0.23f, 0.34f, 0.5f}, true);
     constexpr float kCardH = 960;
-    engine::Image* card = ui.Picture(screen, "Card", uiart::Card(620, 960, 56, uiart::kWhite), kCentre, {0, 20},
-                                     {620, kCardH}, true);
+    engine::Image* card = ui.Picture(screen, {.name = "Card", .sprite = uiart::Card(620, 960, 56, uiart::kWhite),
+                                              .offset = {0, 20}, .size = {620, kCardH}, .takesPresses = true});
     SceneObject* c = &card->Object();
-    ui.Picture(c, "Trophy", uiart::IconPicture(Icon::Trophy), Row(400, kCardH), {}, {96, 96});
-    ui.Words(c, "Title", "0026", Row(320, kCardH), {}, 560, 44, uiart::kInk, engine::Text::Align::Center, true);
+    ui.Picture(c, {.name = "Trophy", .sprite = uiart::IconPicture(Icon::Trophy), .anchor = Row(400, kCardH),
+                   .size = {96, 96}});
+    ui.Label(c, {.name = "Title", .key = "0026", .anchor = Row(320, kCardH), .width = 560, .size = 44, .bold = true});
     using A = engine::Text::Align;
     for (int i = 0; i < Leaderboard::kRows; ++i) {
         const float y = 240.0f - 56.0f * static_cast<float>(i);
@@ -438,13 +526,17 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
         Leaderboard::Row& row = w.rows[static_cast<std::size_t>(i)];
         row.object = rowObject;
         const Color ink = i == 0 ? Color::Hex(0xE39A1E) : uiart::kInk;
-        row.rank = ui.Label(rowObject, "Rank", {0, 0.5f}, {20, 0}, 60, 32, ink, A::Left, true, {0, 0.5f});
-        row.score = ui.Label(rowObject, "Score", kCentre, {-30, 0}, 200, 34, ink, A::Right, true, {0.5f, 0.5f});
-        row.date = ui.Label(rowObject, "Date", {1, 0.5f}, {-20, 0}, 200, 26, uiart::kMutedText, A::Right, false,
-                            {1, 0.5f});
+        row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {20, 0}, .width = 60, .size = 32,
+                                        .color = ink, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+        row.score = ui.Label(rowObject, {.name = "Score", .offset = {-30, 0}, .width = 200, .size = 34, .color = ink,
+                                         .align = A::Right, .bold = true});
+        row.date = ui.Label(rowObject, {.name = "Date", .anchor = {1, 0.5f}, .offset = {-20, 0}, .width = 200,
+                                        .size = 26, .color = uiart::kMutedText, .align = A::Right, .pivot = {1, 0.5f}});
     }
-    w.empty = &ui.Words(c, "Empty", "0027", Row(100, kCardH), {}, 560, 34, uiart::kMutedText)->Object();
-    ui.WordButton(c, "Close", "0028", uiart::kTeal, Row(-390, kCardH), {}, {280, 92}, [board] { board->OnClickClose(); });
+    w.empty = &ui.Label(c, {.name = "Empty", .key = "0027", .anchor = Row(100, kCardH), .width = 560, .size = 34,
+                            .color = uiart::kMutedText})->Object();
+    ui.WordButton(c, {.name = "Close", .key = "0028", .fill = uiart::kTeal, .anchor = Row(-390, kCardH),
+                      .size = {280, 92}}, [board] { board->OnClickClose(); });
     board->Wire(w);
     screen->SetActive(false);
 }
@@ -454,7 +546,7 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
 BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* effects) {
     Ui ui(scene);
     SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->SetTag("Canvas");
+    canvasObject->SetTag(kCanvasTag);
     canvasObject->AddComponent<engine::Canvas>();
 
     // Children 0 to 2: the screens in menu-state order; 3: the message box.

@@ -61,7 +61,7 @@ struct Game {
                                                                           .hesitateRate = 0.01f,
                                                                           .continueRate = 0.5f,
                                                                           .seed = seed});
-        manager = engine.GetScene().FindWithTag("Game Manager")->GetComponent<brimlet::GameManager>();
+        manager = engine.GetScene().FindWithTag(brimlet::kGameManagerTag)->GetComponent<brimlet::GameManager>();
     }
     void Frame() {
         bot->BeforeFrame();

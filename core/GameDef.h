@@ -26,6 +26,11 @@ enum class REASON : int32_t { None = 0, Glass = 1, Stop = 2, Wrong = 3 };
 // The screen the game manager shows.
 enum class MenuState : int32_t { Lobby = 0, Game = 1, Result = 2, Total = 3 };
 
+// The tags the scene's objects are found by.
+inline constexpr const char* kGameManagerTag = "Game Manager";
+inline constexpr const char* kPlayerTag = "Player";
+inline constexpr const char* kCanvasTag = "Canvas";
+
 // The screen's name, for reports and test hooks.
 constexpr const char* MenuStateName(MenuState menu) {
     switch (menu) {

@@ -18,22 +18,6 @@
 
 namespace brimlet {
 
-void GameManager::Wire(Wiring w) {
-    m_stageManager = w.stageManager;
-    m_tileManager = w.tileManager;
-    m_effectManager = w.effectManager;
-    m_player = w.player;
-    m_floating = w.floating;
-    m_starting = w.starting;
-    m_camera = w.camera;
-    m_settings = std::move(w.settings);
-    m_gameUI = w.gameUI;
-    m_menuObjs = w.menuObjs;
-    m_textFPS = w.textFPS;
-    m_textTime = w.textTime;
-    m_textLog = w.textLog;
-}
-
 void GameManager::OnCreate() {
     GameApplication::get();
     m_balance = Object().GetComponent<Balance>();
@@ -47,87 +31,87 @@ void GameManager::OnStart() {
 }
 
 void GameManager::SwitchMenuState(MenuState state) {
-    m_menuObjs[static_cast<std::size_t>(m_menuState)]->SetActive(false);
+    m_wiring.menuObjs[static_cast<std::size_t>(m_menuState)]->SetActive(false);
     m_menuState = state;
-    m_menuObjs[static_cast<std::size_t>(state)]->SetActive(true);
+    m_wiring.menuObjs[static_cast<std::size_t>(state)]->SetActive(true);
 }
 
 void GameManager::GameInit() {
-    m_player->Init();
-    m_stageManager->Init();
-    m_starting->Init();
-    m_camera->Init();
-    m_tileManager->Init();
+    m_wiring.player->Init();
+    m_wiring.stageManager->Init();
+    m_wiring.starting->Init();
+    m_wiring.camera->Init();
+    m_wiring.tileManager->Init();
 }
 
 void GameManager::GameStart() {
-    m_balance->Init(m_tileManager->GetPattern(1));
-    m_gameUI->Init(*m_player);
-    m_gameUI->DirectBalance(m_balance->Amount());
+    m_balance->Init(m_wiring.tileManager->GetPattern(1));
+    m_wiring.gameUI->Init(*m_wiring.player);
+    m_wiring.gameUI->DirectBalance(m_balance->Amount());
 }
 
 void GameManager::Continue() {
-    m_player->Continue();
-    m_tileManager->Continue(m_player->TileID());
+    m_wiring.player->Continue();
+    m_wiring.tileManager->Continue(m_wiring.player->TileID());
     m_balance->Continue();
-    m_gameUI->DirectBalance(m_balance->Amount());
+    m_wiring.gameUI->DirectBalance(m_balance->Amount());
 }
 
 void GameManager::BeforeMovement(int32_t jump) {
-    const float z = m_player->GetTransform().Position().z;
-    m_tileManager->BeforeMovement(jump, z);
-    for (int32_t k = jump - 1; k >= 0; --k) m_tileManager->NewTile(static_cast<float>(k) * 0.1f);
-    m_balance->CalculateRecovery(m_tileManager->GetPattern(0));
-    m_gameUI->UpdateBalance(m_balance->Amount());
+    const float z = m_wiring.player->GetTransform().Position().z;
+    m_wiring.tileManager->BeforeMovement(jump, z);
+    for (int32_t k = jump - 1; k >= 0; --k) m_wiring.tileManager->NewTile(static_cast<float>(k) * 0.1f);
+    m_balance->CalculateRecovery(m_wiring.tileManager->GetPattern(0));
+    m_wiring.gameUI->UpdateBalance(m_balance->Amount());
 }
 
 bool GameManager::AfterMovement(int32_t jump) {
-    if (m_starting->Object().ActiveSelf()) m_starting->IsFall(*m_player);
-    if (!m_tileManager->AfterMovement(*m_player)) return false;
+    if (m_wiring.starting->Object().ActiveSelf()) m_wiring.starting->IsFall(*m_wiring.player);
+    if (!m_wiring.tileManager->AfterMovement(*m_wiring.player)) return false;
     for (int32_t i = jump - 1; i >= 0; --i) {
-        if (m_tileManager->IsShift(-i)) ShiftBase();
+        if (m_wiring.tileManager->IsShift(-i)) ShiftBase();
     }
-    const Pattern& pattern = m_tileManager->GetPattern(0);
+    const Pattern& pattern = m_wiring.tileManager->GetPattern(0);
     m_balance->CheckNextArray(pattern);
-    m_player->Calculate(pattern, *m_balance);
-    m_gameUI->UpdateInfo(*m_player);
-    m_floating->Show(*m_player);
+    m_wiring.player->Calculate(pattern, *m_balance);
+    m_wiring.gameUI->UpdateInfo(*m_wiring.player);
+    m_wiring.floating->Show(*m_wiring.player);
     return true;
 }
 
 void GameManager::ShiftBase() {
-    m_stageManager->Shift(m_offset);
-    m_tileManager->Shift(m_offset);
-    m_player->Shift(m_offset);
-    m_camera->Shift(m_offset);
+    m_wiring.stageManager->Shift(m_offset);
+    m_wiring.tileManager->Shift(m_offset);
+    m_wiring.player->Shift(m_offset);
+    m_wiring.camera->Shift(m_offset);
 }
 
 bool GameManager::Hesitating() {
     m_balance->CalculateDecrease();
-    m_gameUI->DirectBalance(m_balance->Amount());
+    m_wiring.gameUI->DirectBalance(m_balance->Amount());
     return m_balance->Current() > 0.0f;
 }
 
-void GameManager::Directing() { StartRoutine(m_tileManager->Directing()); }
+void GameManager::Directing() { StartRoutine(m_wiring.tileManager->Directing()); }
 
 void GameManager::ShowFPS() {
     m_deltaTime += (GetTime().UnscaledDelta() - m_deltaTime) * 0.1f;
-    if (!m_textFPS) return;
+    if (!m_wiring.textFPS) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)", static_cast<double>(m_deltaTime * 1000.0f),
                   static_cast<double>(1.0f / m_deltaTime));
-    m_textFPS->SetText(buf);
+    m_wiring.textFPS->SetText(buf);
 }
 
 void GameManager::ElapsedTime(float time) {
-    if (!m_textTime) return;
+    if (!m_wiring.textTime) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "Elapsed Time : %g", static_cast<double>(time));
-    m_textTime->SetText(buf);
+    m_wiring.textTime->SetText(buf);
 }
 
 void GameManager::Log(std::string_view log) {
-    if (m_textLog) m_textLog->SetText(log);
+    if (m_wiring.textLog) m_wiring.textLog->SetText(log);
 }
 
 }  // namespace brimlet

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "core/GameDef.h"
 #include "engine/Component.h"
@@ -53,7 +54,7 @@ public:
         engine::Text* textTime = nullptr;
         engine::Text* textLog = nullptr;
     };
-    void Wire(Wiring wiring);
+    void Wire(Wiring wiring) { m_wiring = std::move(wiring); }
 
     void SwitchMenuState(MenuState state);
     void GameInit();
@@ -70,14 +71,14 @@ public:
     void Log(std::string_view log);
 
     MenuState GetMenuState() const { return m_menuState; }
-    const Settings& GetSettings() const { return *m_settings; }
+    const Settings& GetSettings() const { return *m_wiring.settings; }
     Balance& GetBalance() const { return *m_balance; }
-    Player& GetPlayer() const { return *m_player; }
-    TileManager& GetTileManager() const { return *m_tileManager; }
-    EffectManager& GetEffectManager() const { return *m_effectManager; }
-    GameUI& GetGameUI() const { return *m_gameUI; }
+    Player& GetPlayer() const { return *m_wiring.player; }
+    TileManager& GetTileManager() const { return *m_wiring.tileManager; }
+    EffectManager& GetEffectManager() const { return *m_wiring.effectManager; }
+    GameUI& GetGameUI() const { return *m_wiring.gameUI; }
     engine::SceneObject* MenuObject(MenuState state) const {
-        return m_menuObjs[static_cast<std::size_t>(state)];
+        return m_wiring.menuObjs[static_cast<std::size_t>(state)];
     }
     engine::Vector3 Offset() const { return m_offset; }
 
@@ -88,21 +89,9 @@ protected:
 private:
     void ShiftBase();
 
+    Wiring m_wiring;
     Balance* m_balance = nullptr;
-    StageManager* m_stageManager = nullptr;
-    TileManager* m_tileManager = nullptr;
-    EffectManager* m_effectManager = nullptr;
-    Player* m_player = nullptr;
-    Floating* m_floating = nullptr;
-    Starting* m_starting = nullptr;
-    CameraController* m_camera = nullptr;
-    std::shared_ptr<const Settings> m_settings;
-    GameUI* m_gameUI = nullptr;
-    std::array<engine::SceneObject*, static_cast<std::size_t>(MenuState::Total)> m_menuObjs{};
     MenuState m_menuState = MenuState::Lobby;
-    engine::Text* m_textFPS = nullptr;
-    engine::Text* m_textTime = nullptr;
-    engine::Text* m_textLog = nullptr;
     float m_deltaTime = 0.0f;  // smoothed frame time, seconds
     engine::Vector3 m_offset{};
 };

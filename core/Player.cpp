@@ -16,7 +16,7 @@ using engine::Animator;
 using engine::Vector3;
 
 void Player::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     if (m_manager) m_elapsedTime = m_manager->GetSettings().ElapsedTime;
@@ -99,13 +99,13 @@ void Player::Fall() {
     GetTransform().SetPosition(p);
     if (p.y <= -0.5f) {
         m_state = State::Finish;
-        m_finishTime = GetTime().Now();
+        m_finishTime.Start(GetTime());
         PlayState(m_curRnL == RnL::Left ? m_jumpDeadL : m_jumpDeadR, Animator::kNoStartTime);
     }
 }
 
 void Player::Finish() {
-    if (GetTime().Now() - m_finishTime > 1.0f) {
+    if (m_finishTime.Beyond(GetTime(), 1.0f)) {
         m_state = State::None;
         m_manager->SwitchMenuState(MenuState::Result);
     }
@@ -138,7 +138,7 @@ SOUND Player::GetSoundKey() const {
 }
 
 void Player::Init() {
-    m_finishTime = 0.0f;
+    m_finishTime = engine::Stamp{};
     m_bGameStart = false;
     m_bFirst = true;
     m_bShow = false;

@@ -13,6 +13,7 @@
 #include "core/GameDef.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Stamp.h"
 
 namespace engine {
 class Animator;
@@ -101,7 +102,7 @@ private:
     REASON m_reason = REASON::None;
     float m_speed = 0.0f;        // world units per second of the hop in flight
     float m_elapsedTime = 0.0f;  // copy of the tuning record's; unused
-    float m_finishTime = 0.0f;   // game time at which the last fall ended
+    engine::Stamp m_finishTime;  // when the last fall ended
     engine::Vector3 m_target{};
     bool m_bGameStart = false;
     bool m_bFirst = false;

@@ -7,6 +7,7 @@
 #include "core/GameDef.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
+#include "engine/Stamp.h"
 #include "engine/Widgets.h"
 
 namespace brimlet {
@@ -24,19 +25,14 @@ public:
         engine::Image* imageR = nullptr;        // shade over the right half
         Player* player = nullptr;
     };
-    void Wire(const Wiring& w) {
-        m_groupL = w.groupL;
-        m_groupR = w.groupR;
-        m_imageL = w.imageL;
-        m_imageR = w.imageR;
-        m_player = w.player;
-    }
+    void Wire(const Wiring& w) { m_wiring = w; }
 
     void OnPress(const engine::PressEvent& event) override;
     bool HintPending() const { return m_bFirst; }
     // The first-run hint is up (one half of it belongs to each area).
     bool HintUp() const {
-        return (m_groupL && m_groupL->ActiveSelf()) || (m_groupR && m_groupR->ActiveSelf());
+        const auto shown = [](const engine::SceneObject* half) { return half && half->ActiveSelf(); };
+        return shown(m_wiring.groupL) || shown(m_wiring.groupR);
     }
 
 protected:
@@ -47,12 +43,8 @@ protected:
 
 private:
     RnL m_side;
-    engine::SceneObject* m_groupL = nullptr;
-    engine::SceneObject* m_groupR = nullptr;
-    engine::Image* m_imageL = nullptr;
-    engine::Image* m_imageR = nullptr;
-    Player* m_player = nullptr;
-    float m_time = 0.0f;  // game time at which the area was last shown
+    Wiring m_wiring;
+    engine::Stamp m_time;  // when the area was last shown
     bool m_bFirst = true;
 };
 

@@ -1,6 +1,7 @@
 #include "course/Patterns.h"
 
 #include <array>
+#include <cstdio>
 
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -12,6 +13,12 @@ namespace {
 constexpr std::array<std::string_view, 7> kColumns{"id", "array", "type", "effect", "world", "score", "percent"};
 constexpr int32_t kRepeatDistance = 30;  // tiles between copies of the last group
 }  // namespace
+
+std::string Patterns::FileName(int32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Stage/Pattern_%02d", static_cast<int>(number));
+    return name;
+}
 
 std::optional<std::vector<Pattern>> Patterns::LoadPatterns(std::string_view text) {
     engine::TableProblem problem;

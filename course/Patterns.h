@@ -31,6 +31,9 @@ public:
     // From already parsed patterns (tests, tools).
     Patterns(std::vector<Pattern> list, engine::Random& random);
 
+    // The resource name of pattern file `number` (1 to GameDef::PATTERN_MAX), "Stage/Pattern_01" and on.
+    static std::string FileName(int32_t number);
+
     // Parses a pattern file's text by the table rules (header line skipped,
     // the piece after the last line feed ignored); nullopt if a line is not
     // seven integers.

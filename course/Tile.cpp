@@ -41,7 +41,7 @@ void Tile::InitStaticParameters(const TileManager& tm) {
 }
 
 void Tile::OnCreate() {
-    if (engine::SceneObject* p = GetEngine().GetScene().FindWithTag("Player")) {
+    if (engine::SceneObject* p = GetEngine().GetScene().FindWithTag(kPlayerTag)) {
         Player* player = p->GetComponent<Player>();
         ComparePosition = [player](float z) { player->ComparePosition(z); };
     }

@@ -1,13 +1,12 @@
 #include "course/TileManager.h"
 
-#include <cstdio>
-
 #include "core/GameDef.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "course/Tile.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/Stamp.h"
 
 namespace brimlet {
 
@@ -18,7 +17,7 @@ constexpr float kWaveIntervalStep = 0.02f;   // each interval this much shorter
 }  // namespace
 
 void TileManager::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     m_patternsList = std::make_shared<std::vector<std::unique_ptr<Patterns>>>(CreatePatternsList());
@@ -32,9 +31,8 @@ void TileManager::OnCreate() {
 std::vector<std::unique_ptr<Patterns>> TileManager::CreatePatternsList() {
     std::vector<std::unique_ptr<Patterns>> list;
     for (int32_t i = 1; i <= GameDef::PATTERN_MAX; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Stage/Pattern_%02d", i);
-        list.push_back(std::make_unique<Patterns>(GetEngine().GetResources(), GetEngine().GetRandom(), name));
+        list.push_back(
+            std::make_unique<Patterns>(GetEngine().GetResources(), GetEngine().GetRandom(), Patterns::FileName(i)));
     }
     return list;
 }
@@ -120,7 +118,8 @@ engine::Routine TileManager::Directing() {
     int32_t c = 0;
     int32_t i = m_curIndex;
     int32_t b = m_curIndex;
-    float t = GetTime().Now();
+    engine::Stamp t;
+    t.Start(GetTime());
     float s = kWaveFirstInterval;
     m_stop = false;
     while (c <= 13 && !m_stop) {
@@ -136,8 +135,8 @@ engine::Routine TileManager::Directing() {
         // Wait at least s since the last step, tested once per frame.
         do {
             co_await engine::NextFrame{};
-        } while (GetTime().Now() - t < s);
-        t = GetTime().Now();
+        } while (t.Before(GetTime(), s));
+        t.Start(GetTime());
         s -= kWaveIntervalStep;
     }
 }

@@ -63,9 +63,9 @@ void SoundManager::OnDestroy() {
 
 void SoundManager::LoadSetting() {
     engine::KeyValueStore& store = GetEngine().GetStore();
-    s_bgm = store.Get("BGM", 0) == 1;
+    s_bgm = store.Get(kBgmKey, 0) == 1;
     SetMuteBGM(s_bgm);
-    s_sfx = store.Get("SFX", 0) == 1;
+    s_sfx = store.Get(kSfxKey, 0) == 1;
     SetMute(s_sfx);
 }
 
@@ -115,13 +115,13 @@ void SoundManager::SetMute(bool mute) {
 
 void SoundManager::SaveBGM(bool bgm) {
     s_bgm = bgm;
-    if (m_instance) m_instance->GetEngine().GetStore().Set("BGM", s_bgm ? 1 : 0);
+    if (m_instance) m_instance->GetEngine().GetStore().Set(kBgmKey, s_bgm ? 1 : 0);
     SetMuteBGM(s_bgm);
 }
 
 void SoundManager::SaveSfx(bool sfx) {
     s_sfx = sfx;
-    if (m_instance) m_instance->GetEngine().GetStore().Set("SFX", s_sfx ? 1 : 0);
+    if (m_instance) m_instance->GetEngine().GetStore().Set(kSfxKey, s_sfx ? 1 : 0);
     SetMute(s_sfx);
 }
 

@@ -46,6 +46,9 @@ enum class VOLUMNE_TYPE : int32_t { VOL_LEVEL0 = 0, VOL_LEVEL1 = 1, VOL_LEVEL2 =
 class SoundManager : public engine::ComponentOf<SoundManager> {
 public:
     static constexpr int kChannels = 5;
+    // The switches' keys in the store (1: off); saved profiles carry these names.
+    static constexpr const char* kBgmKey = "BGM";
+    static constexpr const char* kSfxKey = "SFX";
 
     // The clip resource of a key, or nullptr for keys without one.
     static const char* ClipPath(SOUND key);

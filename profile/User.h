@@ -7,6 +7,7 @@
 // outside; nothing is written back until the player changes a value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -21,6 +22,16 @@ class Player;
 class User {
 public:
     static constexpr int32_t kMaxLevel = 100;
+
+    // The profile's keys in the store; saved profiles carry these names.
+    static constexpr const char* kGoldKey = "Gold";
+    static constexpr const char* kGoldLevelKey = "GoldLevel";
+    static constexpr const char* kTotalLevelKey = "TotalLevel";
+    static constexpr const char* kRecoveryLevelKey = "RecoveryLevel";
+    static constexpr const char* kBestScoreKey = "BestScore";
+    static constexpr const char* kBestGroupKey = "BestGroup";
+    static constexpr std::array<const char*, 6> kKeys{kGoldKey,          kGoldLevelKey, kTotalLevelKey,
+                                                      kRecoveryLevelKey, kBestScoreKey, kBestGroupKey};
 
     explicit User(engine::KeyValueStore& store);
 

@@ -61,10 +61,10 @@ void StageManager::Shift(engine::Vector3 offset) {
 
 engine::Routine StageManager::Sun() {
     bool turn = false;
-    time = GetTime().Now();
+    time.Start(GetTime());
     while (true) {
-        if (GetTime().Now() - time > kSunPeriod) {
-            time = GetTime().Now();
+        if (time.Beyond(GetTime(), kSunPeriod)) {
+            time.Start(GetTime());
             turn = !turn;
             if (m_animator) m_animator->SetBool("isSun", turn);
         }

@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "engine/Stamp.h"
 
 namespace engine {
 class Animator;
@@ -51,7 +52,7 @@ private:
     engine::Animator* m_animator = nullptr;
     int m_index = 0;
     float m_z = 0.0f;     // the character's z at the last Init, plus a block per move
-    float time = 0.0f;    // game time of the last change of the light parameter
+    engine::Stamp time;   // the last change of the light parameter
 };
 
 }  // namespace brimlet

@@ -11,13 +11,13 @@ constexpr float kRisePerStep = 0.1f;  // world units per physics step, along its
 }  // namespace
 
 void Step::Show(engine::Vector3 position) {
-    m_time = GetTime().Now();
+    m_time.Start(GetTime());
     GetTransform().SetPosition(position);
     Object().SetActive(true);
 }
 
 void Step::OnFixedUpdate() {
-    if (GetTime().Now() - m_time > kLife) Finish();
+    if (m_time.Beyond(GetTime(), kLife)) Finish();
     GetTransform().TranslateSelf(engine::Vector3{0.0f, kRisePerStep, 0.0f});
 }
 

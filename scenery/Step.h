@@ -3,6 +3,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Stamp.h"
 
 namespace brimlet {
 
@@ -15,7 +16,7 @@ protected:
     void OnFixedUpdate() override;
 
 private:
-    float m_time = 0.0f;  // game time at which it was last shown
+    engine::Stamp m_time;  // when it was last shown
 };
 
 }  // namespace brimlet

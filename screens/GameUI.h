@@ -28,7 +28,7 @@ public:
         engine::Text* score = nullptr;
         engine::Text* gold = nullptr;
     };
-    void Wire(const Wiring& w);
+    void Wire(const Wiring& w) { m_wiring = w; }
 
     void Init(const Player& player);
     void UpdateInfo(Player& player);
@@ -44,13 +44,7 @@ protected:
     void OnUpdate() override;
 
 private:
-    engine::SceneObject* m_record = nullptr;
-    engine::SceneObject* m_touchL = nullptr;
-    engine::SceneObject* m_touchR = nullptr;
-    engine::Image* m_balance = nullptr;
-    engine::Text* m_group = nullptr;
-    engine::Text* m_score = nullptr;
-    engine::Text* m_gold = nullptr;
+    Wiring m_wiring;
     float m_amount = 0.0f;
     int32_t m_nGroup = 0;
     int32_t m_nGold = 0;

@@ -37,7 +37,7 @@ constexpr std::array<Upgrade, Lobby::kPanels> kUpgrades{{
 }  // namespace
 
 void Lobby::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
         m_balance = gm->GetComponent<Balance>();
     }
@@ -59,7 +59,7 @@ void Lobby::OnShow() {
     m_wiring.score->SetNumber(m_user->Score());
     m_wiring.group->SetNumber(m_user->Group());
     for (int n = 0; n < kPanels; ++n) EnableInfo(n);
-    m_inputTime = GetTime().Now();
+    m_inputTime.Start(GetTime());
     m_bOpen = false;
 }
 
@@ -77,7 +77,7 @@ void Lobby::OnUpdate() {
         if (box && !box->Object().ActiveSelf()) OnClickExit();
         return;
     }
-    if (GetTime().Now() - m_inputTime <= kInputGuard) return;
+    if (m_inputTime.Within(GetTime(), kInputGuard)) return;
     if (!input.KeyDown(engine::Key::Return) && !input.PrimaryDown()) return;
     if (input.IsPointerOverWidget(0)) return;
     EnterGame();

@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Stamp.h"
 #include "screens/MessageBox.h"
 
 namespace engine {
@@ -87,7 +88,7 @@ private:
     std::array<engine::Image*, kPanels> m_icons{};
     engine::Vector2 m_v1{};
     engine::Vector2 m_v2{};
-    float m_inputTime = 0.0f;
+    engine::Stamp m_inputTime;  // when the lobby was last shown
     bool m_bOpen = false;
 };
 

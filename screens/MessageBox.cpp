@@ -1,19 +1,12 @@
 #include "screens/MessageBox.h"
 
+#include "core/GameDef.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "profile/SoundManager.h"
 
 namespace brimlet {
-
-void MessageBox::Wire(const Wiring& w) {
-    m_ok = w.ok;
-    m_okTransform = w.okTransform;
-    m_cancel = w.cancel;
-    m_cancelTransform = w.cancelTransform;
-    m_textMessage = w.textMessage;
-}
 
 void MessageBox::OnDestroy() {
     if (m_messageBox == this) m_messageBox = nullptr;
@@ -23,7 +16,7 @@ MessageBox* MessageBox::Instantiate() {
     if (m_messageBox) return m_messageBox;
     engine::Engine* e = engine::Engine::Current();
     if (!e) return nullptr;
-    engine::SceneObject* canvas = e->GetScene().FindWithTag("Canvas");
+    engine::SceneObject* canvas = e->GetScene().FindWithTag(kCanvasTag);
     engine::SceneObject* panel = canvas ? canvas->Child(kCanvasChild) : nullptr;
     if (!panel) return nullptr;
     m_messageBox = panel->GetComponent<MessageBox>();
@@ -38,20 +31,20 @@ void MessageBox::Show(const std::string& message, Callback callback, MB type) {
 }
 
 void MessageBox::Set(const std::string& message, Callback callback, MB type) {
-    m_textMessage->SetText(message);
+    m_wiring.textMessage->SetText(message);
     m_callback = std::move(callback);
     // Only ever shows buttons: one left from an earlier message stays.
     if (type == MB::CANCEL) {
-        m_cancel->SetActive(true);
-        m_cancelTransform->anchoredPosition = {0.0f, -153.0f};
+        m_wiring.cancel->SetActive(true);
+        m_wiring.cancelTransform->anchoredPosition = {0.0f, -153.0f};
     } else if (type == MB::OK) {
-        m_ok->SetActive(true);
-        m_okTransform->anchoredPosition = {0.0f, -153.0f};
+        m_wiring.ok->SetActive(true);
+        m_wiring.okTransform->anchoredPosition = {0.0f, -153.0f};
     } else {
-        m_ok->SetActive(true);
-        m_okTransform->anchoredPosition = {139.0f, -153.0f};
-        m_cancel->SetActive(true);
-        m_cancelTransform->anchoredPosition = {-139.0f, -153.0f};
+        m_wiring.ok->SetActive(true);
+        m_wiring.okTransform->anchoredPosition = {139.0f, -153.0f};
+        m_wiring.cancel->SetActive(true);
+        m_wiring.cancelTransform->anchoredPosition = {-139.0f, -153.0f};
     }
 }
 
@@ -62,8 +55,8 @@ void MessageBox::Close(MB which) {
         Callback callback = m_callback;
         callback(which);
     }
-    m_ok->SetActive(false);
-    m_cancel->SetActive(false);
+    m_wiring.ok->SetActive(false);
+    m_wiring.cancel->SetActive(false);
     Object().SetActive(false);
 }
 

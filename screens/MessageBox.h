@@ -34,7 +34,7 @@ public:
         engine::Widget* cancelTransform = nullptr;
         engine::Text* textMessage = nullptr;
     };
-    void Wire(const Wiring& w);
+    void Wire(const Wiring& w) { m_wiring = w; }
 
     static MessageBox* Instantiate();
     static void Show(const std::string& message, Callback callback = {}, MB type = kBothButtons);
@@ -51,11 +51,7 @@ private:
 
     static inline MessageBox* m_messageBox = nullptr;
     Callback m_callback;
-    engine::SceneObject* m_ok = nullptr;
-    engine::Widget* m_okTransform = nullptr;
-    engine::SceneObject* m_cancel = nullptr;
-    engine::Widget* m_cancelTransform = nullptr;
-    engine::Text* m_textMessage = nullptr;
+    Wiring m_wiring;
 };
 
 }  // namespace brimlet

@@ -20,7 +20,7 @@ constexpr int kCountSlot[2] = {Result::kContinueCount, Result::kSecondCount};
 }
 
 void Result::OnCreate() {
-    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
         m_manager = gm->GetComponent<GameManager>();
     }
     m_user = &GameApplication::get()->GetUser();
@@ -54,7 +54,8 @@ void Result::OnShow() {
     }
     if (m_wiring.icon && TextSlot(kGold)) Utilities::Sort(*m_wiring.icon, *TextSlot(kGold), {0.0f, 0.0f}, m_v2, 40.0f);
     SetCounterFree();
-    m_inputTime = m_countTime = GetTime().Now();
+    m_inputTime.Start(GetTime());
+    m_countTime.Start(GetTime());
     const bool offered = (m_wiring.buttons[0] && m_wiring.buttons[0]->interactable) ||
                          (m_wiring.buttons[1] && m_wiring.buttons[1]->interactable);
     if (offered) m_countDown = StartRoutine(CountDown());
@@ -78,14 +79,14 @@ engine::Routine Result::CountDown() {
     float amount = 1.0f;
     while (filled(0) || filled(1)) {
         SoundManager::Play(SOUND::SD_SFX_COUNTDOWN, false);
-        while (GetTime().Now() - m_countTime < 1.0f) {
+        while (m_countTime.Before(GetTime(), 1.0f)) {
             amount -= GetTime().Delta() / 10.0f;
             for (int n = 0; n < 2; ++n) {
                 if (filled(n)) m_wiring.borders[static_cast<std::size_t>(n)]->SetFillAmount(amount);
             }
             co_await engine::NextFrame{};
         }
-        m_countTime = GetTime().Now();
+        m_countTime.Start(GetTime());
         if (--m_count < 0) break;
         for (int n = 0; n < 2; ++n) {
             if (filled(n)) Write(kCountSlot[n], m_count);
@@ -98,7 +99,7 @@ engine::Routine Result::CountDown() {
 
 void Result::OnUpdate() {
     const engine::Input& input = GetEngine().GetInput();
-    if (GetTime().Now() - m_inputTime <= kInputGuard) return;
+    if (m_inputTime.Within(GetTime(), kInputGuard)) return;
     if (!input.KeyDown(engine::Key::Return) && !input.PrimaryDown()) return;
     if (input.IsPointerOverWidget(0)) return;
     // A continue already pressed is on its way: this tap must not bank the run under it.

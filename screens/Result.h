@@ -12,6 +12,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "engine/Stamp.h"
 
 namespace engine {
 class Animator;
@@ -86,8 +87,8 @@ private:
     engine::Vector2 m_v2{};
     engine::RoutineHandle m_countDown;
     int m_count = 9;
-    float m_inputTime = 0.0f;
-    float m_countTime = 0.0f;
+    engine::Stamp m_inputTime;  // when the screen was last shown
+    engine::Stamp m_countTime;  // when the count-down last counted
 };
 
 }  // namespace brimlet

@@ -1,5 +1,6 @@
 #include "shell/GameApplication.h"
 
+#include "core/GameDef.h"
 #include "engine/Engine.h"
 #include "engine/Localization.h"
 #include "engine/SceneObject.h"
@@ -38,7 +39,7 @@ void GameApplication::OnCreate() {
     textsObject->SetActive(true);
     m_texts->SetCurrentLanguage(LanguageFor(engine.SystemLanguage()));
 
-    if (engine::SceneObject* gm = engine.GetScene().FindWithTag("Game Manager")) {
+    if (engine::SceneObject* gm = engine.GetScene().FindWithTag(kGameManagerTag)) {
         m_googlePlay = gm->GetComponent<GooglePlay>();
     }
     SoundManager::get();

@@ -8,7 +8,7 @@ namespace brimlet {
 
 namespace {
 GameManager* FindManager(engine::Engine& engine) {
-    engine::SceneObject* gm = engine.GetScene().FindWithTag("Game Manager");
+    engine::SceneObject* gm = engine.GetScene().FindWithTag(kGameManagerTag);
     return gm ? gm->GetComponent<GameManager>() : nullptr;
 }
 }  // namespace

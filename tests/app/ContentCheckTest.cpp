@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ContentCheck.h"
+#include "course/Patterns.h"
 #include "engine/Resources.h"
 #include "tests/app/ContentSet.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using brimlet::CheckContent;
 using brimlet::ContentReport;
+using brimlet::Patterns;
 
 ContentReport Check(const contentset::Files& files) {
     engine::Resources resources;
@@ -29,9 +31,9 @@ TEST(AppContentCheck, AValidSetPasses) {
 
 struct Damage {
     const char* what;
-    const char* path;     // the file replaced
-    std::string text;     // its new text
-    const char* expected; // the start of the error: "file:line: field 'name': "
+    std::string path;      // the file replaced
+    std::string text;      // its new text
+    std::string expected;  // the start of the error: "file:line: field 'name': "
     const char* detail;   // part of the message
 };
 
@@ -50,24 +52,24 @@ TEST_P(AppContentCheckErrors, NamesFileLineAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Patterns, AppContentCheckErrors,
     ::testing::Values(
-        Damage{"TooFewFields", "Stage/Pattern_03", std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1\n",
-               "Stage/Pattern_03:3: field 'percent': ", "missing"},
-        Damage{"NotAnInteger", "Stage/Pattern_02", std::string(kHeader) + "1,1,0,0,0,one,100\n",
-               "Stage/Pattern_02:2: field 'score': ", "not a whole number"},
-        Damage{"EffectFive", "Stage/Pattern_05", std::string(kHeader) + "1,1,0,0,0,1,100\n2,4,0,5,0,1,100\n",
-               "Stage/Pattern_05:3: field 'effect': ", "5"},
-        Damage{"GroupWithoutWeight", "Stage/Pattern_01",
+        Damage{"TooFewFields", Patterns::FileName(3), std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1\n",
+               Patterns::FileName(3) + ":3: field 'percent': ", "missing"},
+        Damage{"NotAnInteger", Patterns::FileName(2), std::string(kHeader) + "1,1,0,0,0,one,100\n",
+               Patterns::FileName(2) + ":2: field 'score': ", "not a whole number"},
+        Damage{"EffectFive", Patterns::FileName(5), std::string(kHeader) + "1,1,0,0,0,1,100\n2,4,0,5,0,1,100\n",
+               Patterns::FileName(5) + ":3: field 'effect': ", "5"},
+        Damage{"GroupWithoutWeight", Patterns::FileName(1),
                std::string(kHeader) + "1,1,0,0,0,1,100\n2,9,0,0,0,1,0\n3,9,1,0,0,1,0\n4,20,0,0,0,1,10\n",
-               "Stage/Pattern_01:3: field 'percent': ", "tile 9"},
-        Damage{"LastGroupWithoutWeight", "Stage/Pattern_01", std::string(kHeader) + "1,1,0,0,0,1,0\n",
-               "Stage/Pattern_01:2: field 'percent': ", "tile 1"},
-        Damage{"FirstGroupAfterTileOne", "Stage/Pattern_04", std::string(kHeader) + "1,2,0,0,0,1,100\n",
-               "Stage/Pattern_04:2: field 'array': ", "tile 1"},
-        Damage{"GroupsOutOfOrder", "Stage/Pattern_04",
+               Patterns::FileName(1) + ":3: field 'percent': ", "tile 9"},
+        Damage{"LastGroupWithoutWeight", Patterns::FileName(1), std::string(kHeader) + "1,1,0,0,0,1,0\n",
+               Patterns::FileName(1) + ":2: field 'percent': ", "tile 1"},
+        Damage{"FirstGroupAfterTileOne", Patterns::FileName(4), std::string(kHeader) + "1,2,0,0,0,1,100\n",
+               Patterns::FileName(4) + ":2: field 'array': ", "tile 1"},
+        Damage{"GroupsOutOfOrder", Patterns::FileName(4),
                std::string(kHeader) + "1,1,0,0,0,1,100\n2,30,0,0,0,1,100\n3,20,0,0,0,1,100\n",
-               "Stage/Pattern_04:4: field 'array': ", "increasing"},
-        Damage{"NoLinesRead", "Stage/Pattern_02", std::string(kHeader) + "1,1,0,0,0,1,100",
-               "Stage/Pattern_02: ", "line feed"}),
+               Patterns::FileName(4) + ":4: field 'array': ", "increasing"},
+        Damage{"NoLinesRead", Patterns::FileName(2), std::string(kHeader) + "1,1,0,0,0,1,100",
+               Patterns::FileName(2) + ": ", "line feed"}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
 
 TEST(AppContentCheck, AMissingFileIsNamed) {
-    for (const char* path : {"Stage/Pattern_05", "Upgrade_Bal_Gold_Gain", "Settings"}) {
+    const std::string paths[] = {Patterns::FileName(5), "Upgrade_Bal_Gold_Gain", "Settings"};
+    for (const std::string& path : paths) {
         contentset::Files files = contentset::Valid();
         files.erase(path);
         const ContentReport r = Check(files);
@@ -103,21 +106,21 @@ TEST(AppContentCheck, AMissingFileIsNamed) {
 
 TEST(AppContentCheck, AnUnreadLastLineIsAWarningNamingItsLine) {
     contentset::Files files = contentset::Valid();
-    files["Stage/Pattern_02"] = std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1,100";
+    files[Patterns::FileName(2)] = std::string(kHeader) + "1,1,0,0,0,1,100\n2,1,0,0,0,1,100";
     const ContentReport r = Check(files);
     EXPECT_TRUE(r.Ok()) << r.error;
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0].rfind("Stage/Pattern_02:3: ", 0), 0u) << r.warnings[0];
+    EXPECT_EQ(r.warnings[0].rfind(Patterns::FileName(2) + ":3: ", 0), 0u) << r.warnings[0];
     EXPECT_NE(r.warnings[0].find("not read"), std::string::npos) << r.warnings[0];
 }
 
 TEST(AppContentCheck, AnUnknownTileKindIsAWarning) {
     contentset::Files files = contentset::Valid();
-    files["Stage/Pattern_01"] = std::string(kHeader) + "1,1,55,0,0,1,100\n";
+    files[Patterns::FileName(1)] = std::string(kHeader) + "1,1,55,0,0,1,100\n";
     const ContentReport r = Check(files);
     EXPECT_TRUE(r.Ok()) << r.error;
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0].rfind("Stage/Pattern_01:2: field 'type': ", 0), 0u) << r.warnings[0];
+    EXPECT_EQ(r.warnings[0].rfind(Patterns::FileName(1) + ":2: field 'type': ", 0), 0u) << r.warnings[0];
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "core/GameDef.h"
+#include "course/Patterns.h"
 #include "engine/Resources.h"
 #include "tests/common/GameFixture.h"
 
@@ -27,7 +29,9 @@ inline std::string UpgradeTable(bool gold, int rows = 101) {
 
 inline Files Valid() {
     Files files;
-    for (int i = 1; i <= 5; ++i) files["Stage/Pattern_0" + std::to_string(i)] = gamefixture::OneGroup(0, 0);
+    for (int i = 1; i <= brimlet::GameDef::PATTERN_MAX; ++i) {
+        files[brimlet::Patterns::FileName(i)] = gamefixture::OneGroup(0, 0);
+    }
     files["Upgrade_Bal_Total"] = UpgradeTable(false);
     files["Upgrade_Bal_Recover"] = UpgradeTable(false);
     files["Upgrade_Bal_Gold_Gain"] = UpgradeTable(true);

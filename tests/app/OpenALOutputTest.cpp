@@ -126,8 +126,8 @@ protected:
             e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), ToneWav(kMusicHz, 1.0f, 2));
             e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), ToneWav(kEffectHz, 0.3f, 1));
             if (switchesOff) {
-                e.GetStore().Set("BGM", 1);
-                e.GetStore().Set("SFX", 1);
+                e.GetStore().Set(SoundManager::kBgmKey, 1);
+                e.GetStore().Set(SoundManager::kSfxKey, 1);
             }
             std::string error;
             auto output = engine::openal::OpenALOutput::Open(nullptr, error);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/KeyValueStore.h"
+#include "profile/SoundManager.h"
+#include "profile/User.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -23,24 +25,24 @@ TEST(AppRestart, GoldRecordsAndSoundSwitchesSurviveARestart) {
     const auto storeFile = dir / engine::KeyValueStore::kFileName;
     {
         engine::KeyValueStore store(storeFile);
-        store.Set("BGM", 1);
-        store.Set("SFX", 1);
+        store.Set(brimlet::SoundManager::kBgmKey, 1);
+        store.Set(brimlet::SoundManager::kSfxKey, 1);
     }
     ASSERT_EQ(RunGame(dir.Path(), 1), 0);
     int32_t goldAfterFirst = 0, bestAfterFirst = 0;
     {
         engine::KeyValueStore store(storeFile);
-        goldAfterFirst = store.Get("Gold", 0);
-        bestAfterFirst = store.Get("BestScore", 0);
+        goldAfterFirst = store.Get(brimlet::User::kGoldKey, 0);
+        bestAfterFirst = store.Get(brimlet::User::kBestScoreKey, 0);
         EXPECT_GE(goldAfterFirst, 40) << "two runs pay at least 20 each";
-        EXPECT_EQ(store.Get("BGM", 0), 1);
-        EXPECT_EQ(store.Get("SFX", 0), 1);
+        EXPECT_EQ(store.Get(brimlet::SoundManager::kBgmKey, 0), 1);
+        EXPECT_EQ(store.Get(brimlet::SoundManager::kSfxKey, 0), 1);
     }
     ASSERT_EQ(RunGame(dir.Path(), 2), 0);
     engine::KeyValueStore store(storeFile);
-    EXPECT_GE(store.Get("Gold", 0), goldAfterFirst + 40) << "the second session adds to the first";
-    EXPECT_GE(store.Get("BestScore", 0), bestAfterFirst);
-    EXPECT_EQ(store.Get("BGM", 0), 1);
+    EXPECT_GE(store.Get(brimlet::User::kGoldKey, 0), goldAfterFirst + 40) << "the second session adds to the first";
+    EXPECT_GE(store.Get(brimlet::User::kBestScoreKey, 0), bestAfterFirst);
+    EXPECT_EQ(store.Get(brimlet::SoundManager::kBgmKey, 0), 1);
 }
 
 }  // namespace

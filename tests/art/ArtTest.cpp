@@ -436,7 +436,7 @@ TEST(ArtCharacter, IsBuiltInItsRestPoseForTheAnimationsToMove) {
     eng.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
     gamefixture::RegisterGameScenes(eng);
     eng.LoadScene(brimlet::kGameScene);  // built, no frame played yet
-    SceneObject* player = eng.GetScene().FindWithTag("Player");
+    SceneObject* player = eng.GetScene().FindWithTag(brimlet::kPlayerTag);
     ASSERT_NE(player, nullptr);
     SceneObject* model = player->FindChild("Model");
     ASSERT_NE(model, nullptr);

@@ -42,7 +42,7 @@ protected:
     void TearDown() override { engine.reset(); }
 
     brimlet::GameManager& Manager() {
-        return *engine->GetScene().FindWithTag("Game Manager")->GetComponent<brimlet::GameManager>();
+        return *engine->GetScene().FindWithTag(brimlet::kGameManagerTag)->GetComponent<brimlet::GameManager>();
     }
     brimlet::Player& Player() { return Manager().GetPlayer(); }
     brimlet::TileManager& Tiles() { return Manager().GetTileManager(); }

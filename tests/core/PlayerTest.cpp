@@ -11,6 +11,7 @@
 #include "course/Pattern.h"
 #include "engine/Animator.h"
 #include "profile/SoundManager.h"
+#include "profile/User.h"
 #include "tests/common/GameFixture.h"
 
 namespace {
@@ -252,7 +253,7 @@ protected:
         std::string file = "id,array,type,effect,world,score,percent\n";
         for (int k = 1; k <= 40; ++k) file += std::to_string(k) + "," + std::to_string(k) + ",0,0,0,1,100\n";
         gamefixture::PutCourse(resources, file);
-        engine->GetStore().Set("GoldLevel", GetParam());
+        engine->GetStore().Set(brimlet::User::kGoldLevelKey, GetParam());
     }
 };
 
@@ -280,7 +281,7 @@ class CorePlayerRecord : public CorePlayer, public ::testing::WithParamInterface
 protected:
     void PrepareContent(engine::Resources& resources) override {
         CorePlayer::PrepareContent(resources);
-        engine->GetStore().Set("BestScore", GetParam());
+        engine->GetStore().Set(brimlet::User::kBestScoreKey, GetParam());
     }
 };
 

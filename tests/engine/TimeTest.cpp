@@ -1,10 +1,12 @@
-// Game time: pausing, scaling and the frame count, as components see them.
+// Game time: pausing, scaling and the frame count, as components see them;
+// and the stamps that timed guards keep.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/Stamp.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -108,6 +110,72 @@ TEST_F(EngineTime, PausedAnimatorsAndDelayedCallsWait) {
     eng.Step(0.1f);
     EXPECT_FLOAT_EQ(animator->StateTime(), 0.1f);
     EXPECT_EQ(calls, 1);
+}
+
+// A clock run by hand: frames of exactly representable lengths, so that the
+// boundary cases land on the boundary to the bit.
+engine::Time ClockAt(float seconds) {
+    engine::Time time;
+    time.BeginFrame(seconds);
+    return time;
+}
+
+TEST(Stamp, EachQuestionSplitsAtItsOwnSideOfTheBoundary) {
+    struct Case {
+        float since;  // seconds after the start
+        bool before, after, within, beyond;
+    };
+    const Case cases[] = {
+        {0.25f, true, false, true, false},  // short of the half second
+        {0.5f, false, true, true, false},   // exactly on it
+        {0.75f, false, true, false, true},  // past it
+    };
+    for (const Case& c : cases) {
+        engine::Time time = ClockAt(0.25f);
+        engine::Stamp stamp;
+        stamp.Start(time);
+        time.BeginFrame(c.since);
+        EXPECT_EQ(stamp.Since(time), c.since) << c.since;
+        EXPECT_EQ(stamp.Before(time, 0.5f), c.before) << c.since;
+        EXPECT_EQ(stamp.After(time, 0.5f), c.after) << c.since;
+        EXPECT_EQ(stamp.Within(time, 0.5f), c.within) << c.since;
+        EXPECT_EQ(stamp.Beyond(time, 0.5f), c.beyond) << c.since;
+    }
+}
+
+TEST(Stamp, NeverStartedCountsFromGameTimeZero) {
+    engine::Time time;
+    const engine::Stamp stamp;
+    EXPECT_EQ(stamp.Since(time), 0.0f);
+    EXPECT_TRUE(stamp.Within(time, 0.5f)) << "a guard not yet armed holds at the start";
+    time.BeginFrame(0.75f);
+    EXPECT_EQ(stamp.Since(time), 0.75f);
+    EXPECT_TRUE(stamp.Beyond(time, 0.5f));
+}
+
+TEST(Stamp, StartingAgainMovesTheStamp) {
+    engine::Time time = ClockAt(1.0f);
+    engine::Stamp stamp;
+    stamp.Start(time);
+    time.BeginFrame(0.75f);
+    stamp.Start(time);
+    time.BeginFrame(0.25f);
+    EXPECT_EQ(stamp.Since(time), 0.25f);
+}
+
+TEST(Stamp, CountsGameTimeSoPausesDoNotCountAndScalingDoes) {
+    engine::Time time = ClockAt(0.5f);
+    engine::Stamp stamp;
+    stamp.Start(time);
+    time.SetPaused(true);
+    for (int i = 0; i < 10; ++i) time.BeginFrame(0.25f);
+    EXPECT_EQ(stamp.Since(time), 0.0f) << "two and a half real seconds paused";
+    EXPECT_TRUE(stamp.Before(time, 0.5f));
+    time.SetPaused(false);
+    time.SetScale(2.0f);
+    time.BeginFrame(0.25f);
+    EXPECT_EQ(stamp.Since(time), 0.5f);
+    EXPECT_TRUE(stamp.After(time, 0.5f));
 }
 
 }  // namespace

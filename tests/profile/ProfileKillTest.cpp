@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 using brimlet::Balance;
 using brimlet::UPGRADE;
 
-constexpr const char* kKeys[] = {"Gold", "GoldLevel", "TotalLevel", "RecoveryLevel", "BestScore", "BestGroup"};
-
 std::vector<UPGRADE> Table(const char* name, bool gold) {
     std::ifstream in(fs::path(BRIMLET_TEST_CONTENT_DIR) / (std::string(name) + ".csv"), std::ios::binary);
     std::stringstream text;
@@ -39,7 +37,7 @@ std::vector<UPGRADE> Table(const char* name, bool gold) {
 
 std::string Snapshot(const engine::KeyValueStore& store) {
     std::string out;
-    for (const char* k : kKeys) out += std::string(k) + "=" + std::to_string(store.Get(k, 0)) + " ";
+    for (const char* k : brimlet::User::kKeys) out += std::string(k) + "=" + std::to_string(store.Get(k, 0)) + " ";
     return out;
 }
 
@@ -92,7 +90,7 @@ std::map<std::string, int> ParseSnapshot(const std::string& s) {
         // Work out the outcome on a copy in memory, announce it, then do it for real:
         // the kill may come in the middle.
         engine::KeyValueStore rehearsal;
-        for (const char* k : kKeys) {
+        for (const char* k : brimlet::User::kKeys) {
             if (store.Has(k)) rehearsal.Set(k, store.Get(k));
         }
         brimlet::User copy(rehearsal);
@@ -162,7 +160,7 @@ TEST(ProfileKill, StoreHoldsAWholeStateAfterEveryKill) {
         const auto before = ParseSnapshot(lastBefore);
         const auto after = lastAfter.empty() ? before : ParseSnapshot(lastAfter);
         const auto now = ParseSnapshot(Snapshot(reread));
-        for (const char* k : kKeys) {
+        for (const char* k : brimlet::User::kKeys) {
             const bool whole = now.at(k) == before.at(k) || now.at(k) == after.at(k);
             EXPECT_TRUE(whole) << "round " << round << ", key " << k << ": " << now.at(k) << " is neither " << before.at(k)
                 << " nor " << (lastAfter.empty() ? std::string("(operation unfinished)") : std::to_string(after.at(k)));

@@ -145,8 +145,8 @@ TEST_F(ProfileSound, OnlyAStoredOneSwitchesASoundOff) {
     for (const Case& c : {Case{0, 0, false, false}, Case{1, 1, true, true}, Case{2, 1, false, true},
                           Case{1, -1, true, false}}) {
         engine::Engine fresh;  // a new process
-        fresh.GetStore().Set("BGM", c.bgm);
-        fresh.GetStore().Set("SFX", c.sfx);
+        fresh.GetStore().Set(SoundManager::kBgmKey, c.bgm);
+        fresh.GetStore().Set(SoundManager::kSfxKey, c.sfx);
         Start();
         EXPECT_EQ(SoundManager::Bgm(), c.musicOff) << "BGM " << c.bgm;
         EXPECT_EQ(SoundManager::Sfx(), c.effectsOff) << "SFX " << c.sfx;
@@ -158,22 +158,22 @@ TEST_F(ProfileSound, OnlyAStoredOneSwitchesASoundOff) {
 TEST_F(ProfileSound, SwitchesPersistAsOneOrZeroAndMuteOnlyTheirOwnChannels) {
     Start();
     SoundManager::SaveBGM(true);
-    EXPECT_EQ(engine.GetStore().Get("BGM", -1), 1);
+    EXPECT_EQ(engine.GetStore().Get(SoundManager::kBgmKey, -1), 1);
     EXPECT_TRUE(Music().mute);
     EXPECT_TRUE(AllEffectsMuted(false)) << "the music switch never mutes effects";
 
     SoundManager::SaveSfx(true);
-    EXPECT_EQ(engine.GetStore().Get("SFX", -1), 1);
+    EXPECT_EQ(engine.GetStore().Get(SoundManager::kSfxKey, -1), 1);
     EXPECT_TRUE(AllEffectsMuted(true));
 
     SoundManager::SaveBGM(false);
-    EXPECT_EQ(engine.GetStore().Get("BGM", -1), 0);
+    EXPECT_EQ(engine.GetStore().Get(SoundManager::kBgmKey, -1), 0);
     EXPECT_FALSE(Music().mute) << "the effects switch never mutes the music";
     EXPECT_TRUE(AllEffectsMuted(true));
 }
 
 TEST_F(ProfileSound, MutedEffectsStillTakeAChannelAndAreUnmutedWhilePlaying) {
-    engine.GetStore().Set("SFX", 1);
+    engine.GetStore().Set(SoundManager::kSfxKey, 1);
     Start();
     SoundManager::Play(SOUND::SD_SFX_CLICK, false);
     EXPECT_TRUE(Channel(0).IsPlaying());

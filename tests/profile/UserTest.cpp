@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Balance.h"
 #include "core/Player.h"
 #include "engine/KeyValueStore.h"
+#include "profile/SoundManager.h"
 #include "profile/User.h"
 
 namespace {
@@ -16,8 +18,6 @@ using brimlet::Balance;
 using brimlet::Player;
 using brimlet::UPGRADE;
 using brimlet::User;
-
-constexpr const char* kKeys[] = {"Gold", "GoldLevel", "TotalLevel", "RecoveryLevel", "BestScore", "BestGroup"};
 
 // 101 rows; the price of level l is `step` * l.
 std::vector<UPGRADE> Prices(int32_t step) {
@@ -57,9 +57,24 @@ TEST_F(ProfileUser, AnEmptyStoreIsANewPlayerWhoCanBuyNothing) {
     EXPECT_FALSE(user.CheckGold(gauge));
 }
 
+// Saved profiles carry these names: renaming a key would lose the player's gold, levels or switches.
+TEST(ProfileStoreKeys, AreTheNamesSavedProfilesCarry) {
+    const std::pair<const char*, const char*> keys[] = {
+        {User::kGoldKey, "Gold"},
+        {User::kGoldLevelKey, "GoldLevel"},
+        {User::kTotalLevelKey, "TotalLevel"},
+        {User::kRecoveryLevelKey, "RecoveryLevel"},
+        {User::kBestScoreKey, "BestScore"},
+        {User::kBestGroupKey, "BestGroup"},
+        {brimlet::SoundManager::kBgmKey, "BGM"},
+        {brimlet::SoundManager::kSfxKey, "SFX"},
+    };
+    for (const auto& [key, saved] : keys) EXPECT_STREQ(key, saved);
+}
+
 TEST_F(ProfileUser, ReadsItsSixKeys) {
     const int32_t values[] = {500, 3, 4, 5, 77, 6};
-    for (std::size_t k = 0; k < 6; ++k) store.Set(kKeys[k], values[k]);
+    for (std::size_t k = 0; k < 6; ++k) store.Set(User::kKeys[k], values[k]);
     User user(store);
     EXPECT_EQ(user.Gold(), 500);
     EXPECT_EQ(user.GoldLevel(), 3);
@@ -75,54 +90,54 @@ TEST_F(ProfileUser, ARunPaysTwiceItsGoldPlusABasePerContinue) {
     };
     for (const Case& c : {Case{0, 0, 0, 20}, Case{25, 1, 3, 102}, Case{30, 2, 2, 132}}) {
         engine::KeyValueStore fresh;
-        fresh.Set("GoldLevel", c.goldLevel);
+        fresh.Set(User::kGoldLevelKey, c.goldLevel);
         User user(fresh);
         EXPECT_EQ(user.GetFactor(Run(c.runGold, c.continues)), 2);
         EXPECT_EQ(user.Calculate(Run(c.runGold, c.continues)), c.pays)
             << c.runGold << " gold, " << c.continues << " continues, gold level " << c.goldLevel;
         EXPECT_EQ(user.Gold(), 0) << "computing the payout banks nothing";
-        EXPECT_FALSE(fresh.Has("Gold"));
+        EXPECT_FALSE(fresh.Has(User::kGoldKey));
     }
 }
 
 TEST_F(ProfileUser, BankingAddsTheLastPayoutAndWritesGold) {
-    store.Set("Gold", 40);
+    store.Set(User::kGoldKey, 40);
     User user(store);
     user.Calculate(Run(5, 0));  // 2 * (5 + 10) = 30
     user.Calculate(Run(25, 1));  // the last computation counts: 2 * (25 + 10 * 2) = 90
     user.Update(Run(25, 1));
     EXPECT_EQ(user.PreGold(), 40);
     EXPECT_EQ(user.Gold(), 130);
-    EXPECT_EQ(store.Get("Gold"), 130);
+    EXPECT_EQ(store.Get(User::kGoldKey), 130);
 }
 
 TEST_F(ProfileUser, ARecordIsSetOnlyWhenStrictlyBeaten) {
-    store.Set("BestScore", 50);
-    store.Set("BestGroup", 2);
+    store.Set(User::kBestScoreKey, 50);
+    store.Set(User::kBestGroupKey, 2);
     User user(store);
 
     user.Calculate(Run(0, 0, 50, 7));
     user.Update(Run(0, 0, 50, 7));
     EXPECT_EQ(user.Score(), 50);
     EXPECT_EQ(user.Group(), 2);
-    EXPECT_EQ(store.Get("BestGroup"), 2) << "an equal score writes no record";
-    EXPECT_EQ(store.Get("Gold"), 20) << "but its gold is banked";
+    EXPECT_EQ(store.Get(User::kBestGroupKey), 2) << "an equal score writes no record";
+    EXPECT_EQ(store.Get(User::kGoldKey), 20) << "but its gold is banked";
 
     user.Calculate(Run(0, 0, 51, 4));
     user.Update(Run(0, 0, 51, 4));
     EXPECT_EQ(user.Score(), 51);
     EXPECT_EQ(user.Group(), 5) << "the group as shown to the player";
-    EXPECT_EQ(store.Get("BestScore"), 51);
-    EXPECT_EQ(store.Get("BestGroup"), 5);
+    EXPECT_EQ(store.Get(User::kBestScoreKey), 51);
+    EXPECT_EQ(store.Get(User::kBestGroupKey), 5);
 }
 
 TEST_F(ProfileUser, AnEqualScoreOnAFreshProfileWritesNoRecordKeys) {
     User user(store);
     user.Calculate(Run(0, 0, 0, 3));
     user.Update(Run(0, 0, 0, 3));
-    EXPECT_FALSE(store.Has("BestScore"));
-    EXPECT_FALSE(store.Has("BestGroup"));
-    EXPECT_EQ(store.Get("Gold"), 20);
+    EXPECT_FALSE(store.Has(User::kBestScoreKey));
+    EXPECT_FALSE(store.Has(User::kBestGroupKey));
+    EXPECT_EQ(store.Get(User::kGoldKey), 20);
 }
 
 TEST_F(ProfileUser, PurchasesPayTheNewLevelsPriceAndWriteGoldAndLevel) {
@@ -132,25 +147,25 @@ TEST_F(ProfileUser, PurchasesPayTheNewLevelsPriceAndWriteGoldAndLevel) {
         int32_t (User::*level)() const;
         int32_t step;  // price per level in that table
     };
-    for (const Case& c : {Case{"TotalLevel", &User::UpgradeTotal, &User::TotalLevel, 10},
-                          Case{"RecoveryLevel", &User::UpgradeRecovery, &User::RecoveryLevel, 20},
-                          Case{"GoldLevel", &User::UpgradeGold, &User::GoldLevel, 30}}) {
+    for (const Case& c : {Case{User::kTotalLevelKey, &User::UpgradeTotal, &User::TotalLevel, 10},
+                          Case{User::kRecoveryLevelKey, &User::UpgradeRecovery, &User::RecoveryLevel, 20},
+                          Case{User::kGoldLevelKey, &User::UpgradeGold, &User::GoldLevel, 30}}) {
         engine::KeyValueStore fresh;
-        fresh.Set("Gold", 1000);
+        fresh.Set(User::kGoldKey, 1000);
         fresh.Set(c.key, 4);
         User user(fresh);
         (user.*c.upgrade)(gauge);
         EXPECT_EQ((user.*c.level)(), 5) << c.key;
         EXPECT_EQ(user.PreGold(), 1000) << c.key;
         EXPECT_EQ(user.Gold(), 1000 - 5 * c.step) << c.key << ": the price of the level reached";
-        EXPECT_EQ(fresh.Get("Gold"), user.Gold()) << c.key;
+        EXPECT_EQ(fresh.Get(User::kGoldKey), user.Gold()) << c.key;
         EXPECT_EQ(fresh.Get(c.key), 5) << c.key;
     }
 }
 
 TEST_F(ProfileUser, LevelHundredIsReachedFrom99AndIsTheLast) {
-    store.Set("Gold", 100000);
-    store.Set("TotalLevel", 99);
+    store.Set(User::kGoldKey, 100000);
+    store.Set(User::kTotalLevelKey, 99);
     User user(store);
     ASSERT_TRUE(user.CheckTotal(gauge));
     user.UpgradeTotal(gauge);
@@ -160,10 +175,10 @@ TEST_F(ProfileUser, LevelHundredIsReachedFrom99AndIsTheLast) {
 }
 
 TEST_F(ProfileUser, ChecksAskTheGaugeWithTheProfilesGoldAndLevel) {
-    store.Set("Gold", 60);
-    store.Set("TotalLevel", 5);     // next costs 60
-    store.Set("RecoveryLevel", 2);  // next costs 60
-    store.Set("GoldLevel", 1);      // next costs 60
+    store.Set(User::kGoldKey, 60);
+    store.Set(User::kTotalLevelKey, 5);     // next costs 60
+    store.Set(User::kRecoveryLevelKey, 2);  // next costs 60
+    store.Set(User::kGoldLevelKey, 1);      // next costs 60
     User user(store);
     EXPECT_TRUE(user.CheckTotal(gauge));
     EXPECT_TRUE(user.CheckRecovery(gauge));
@@ -175,19 +190,21 @@ TEST_F(ProfileUser, ChecksAskTheGaugeWithTheProfilesGoldAndLevel) {
 
 TEST_F(ProfileUser, ResetWritesZerosAndLeavesTheValuesInMemory) {
     const int32_t values[] = {500, 3, 4, 5, 77, 6};
-    for (std::size_t k = 0; k < 6; ++k) store.Set(kKeys[k], values[k]);
+    for (std::size_t k = 0; k < 6; ++k) store.Set(User::kKeys[k], values[k]);
     User user(store);
     user.ResetSetting();
-    for (const char* key : kKeys) EXPECT_EQ(store.Get(key, -1), 0) << key;
+    for (const char* key : User::kKeys) EXPECT_EQ(store.Get(key, -1), 0) << key;
     EXPECT_EQ(user.Gold(), 500);
     EXPECT_EQ(user.TotalLevel(), 4);
     EXPECT_EQ(user.Score(), 77);
 
     // A purchase before the next start writes its two keys over the zeros.
     user.UpgradeRecovery(gauge);  // level 6 costs 120
-    EXPECT_EQ(store.Get("RecoveryLevel"), 6);
-    EXPECT_EQ(store.Get("Gold"), 380);
-    for (const char* key : {"GoldLevel", "TotalLevel", "BestScore", "BestGroup"}) EXPECT_EQ(store.Get(key), 0) << key;
+    EXPECT_EQ(store.Get(User::kRecoveryLevelKey), 6);
+    EXPECT_EQ(store.Get(User::kGoldKey), 380);
+    for (const char* key : {User::kGoldLevelKey, User::kTotalLevelKey, User::kBestScoreKey, User::kBestGroupKey}) {
+        EXPECT_EQ(store.Get(key), 0) << key;
+    }
 
     const User next(store);
     EXPECT_EQ(next.TotalLevel(), 0) << "the reset shows when the profile is next made";
@@ -195,12 +212,12 @@ TEST_F(ProfileUser, ResetWritesZerosAndLeavesTheValuesInMemory) {
 }
 
 TEST_F(ProfileUser, ADamagedStoreIsReadInRangeAndLeftAsIsUntilAChange) {
-    store.Set("Gold", -40);
-    store.Set("GoldLevel", 250);
-    store.Set("TotalLevel", -3);
-    store.Set("RecoveryLevel", 101);
-    store.Set("BestScore", -1);
-    store.Set("BestGroup", -2);
+    store.Set(User::kGoldKey, -40);
+    store.Set(User::kGoldLevelKey, 250);
+    store.Set(User::kTotalLevelKey, -3);
+    store.Set(User::kRecoveryLevelKey, 101);
+    store.Set(User::kBestScoreKey, -1);
+    store.Set(User::kBestGroupKey, -2);
     User user(store);
     EXPECT_EQ(user.Gold(), 0);
     EXPECT_EQ(user.GoldLevel(), 100);
@@ -210,13 +227,13 @@ TEST_F(ProfileUser, ADamagedStoreIsReadInRangeAndLeftAsIsUntilAChange) {
     EXPECT_EQ(user.Group(), 0);
     EXPECT_FALSE(user.CheckRecovery(gauge)) << "a clamped level 100 buys no more";
 
-    EXPECT_EQ(store.Get("Gold"), -40) << "nothing is written back by reading";
-    EXPECT_EQ(store.Get("GoldLevel"), 250);
+    EXPECT_EQ(store.Get(User::kGoldKey), -40) << "nothing is written back by reading";
+    EXPECT_EQ(store.Get(User::kGoldLevelKey), 250);
 
     user.Calculate(Run(0, 0));
     user.Update(Run(0, 0));
-    EXPECT_EQ(store.Get("Gold"), 2 * (100 + 10)) << "a bank writes the in-range gold";
-    EXPECT_EQ(store.Get("GoldLevel"), 250) << "keys not changed stay as they were";
+    EXPECT_EQ(store.Get(User::kGoldKey), 2 * (100 + 10)) << "a bank writes the in-range gold";
+    EXPECT_EQ(store.Get(User::kGoldLevelKey), 250) << "keys not changed stay as they were";
 }
 
 }  // namespace

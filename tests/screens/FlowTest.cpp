@@ -9,6 +9,7 @@
 #include "engine/GameServices.h"
 #include "engine/Platform.h"
 #include "profile/SoundManager.h"
+#include "profile/User.h"
 #include "screens/Leaderboard.h"
 #include "screens/Lobby.h"
 #include "screens/Result.h"
@@ -80,7 +81,7 @@ TEST_F(ScreensFlow, AFirstSessionFromAnEmptyProfile) {
     EXPECT_EQ(Profile().Gold(), 20);
     EXPECT_EQ(TextAt("Lobby/GoldPill/Gold"), "20");
     EXPECT_EQ(TextAt("Lobby/Best"), std::to_string(Profile().Score()));
-    EXPECT_EQ(engine->GetStore().Get("Gold", 0), 20);
+    EXPECT_EQ(engine->GetStore().Get(brimlet::User::kGoldKey, 0), 20);
 }
 
 TEST_F(ScreensFlow, AContinueWithinTheCountDownAndTheSecondFall) {
@@ -149,7 +150,7 @@ protected:
     // Enough for the first gauge level or the first gold level, not for both.
     void StoreBefore(engine::KeyValueStore& store) override {
         gold = std::max(total[1].cost, goldTable[1].cost) + std::min(total[1].cost, goldTable[1].cost) - 1;
-        store.Set("Gold", gold);
+        store.Set(brimlet::User::kGoldKey, gold);
     }
     int gold = 0;
 };
@@ -178,14 +179,14 @@ TEST_F(ScreensShopNearlyBroke, APurchaseTurnsAnotherPanelUnavailable) {
     // The gold counts down to what is left.
     Seconds(0.7f);
     EXPECT_EQ(TextAt("Lobby/GoldPill/Gold"), std::to_string(gold - total[1].cost));
-    EXPECT_EQ(engine->GetStore().Get("TotalLevel", 0), 1);
+    EXPECT_EQ(engine->GetStore().Get(brimlet::User::kTotalLevelKey, 0), 1);
 }
 
 class ScreensShopAtTheTop : public ScreensShop {
 protected:
     void StoreBefore(engine::KeyValueStore& store) override {
-        store.Set("Gold", 1000000);
-        store.Set("TotalLevel", 100);
+        store.Set(brimlet::User::kGoldKey, 1000000);
+        store.Set(brimlet::User::kTotalLevelKey, 100);
     }
 };
 
@@ -276,22 +277,22 @@ TEST_F(ScreensFlow, SoundSwitchesShowTheirMarkersAndPersist) {
     EXPECT_FALSE(Find("Lobby/OptionsPanel/Content/Music/MusicOff")->ActiveSelf());
     Click("Lobby/OptionsPanel/Content/Music");
     EXPECT_TRUE(Find("Lobby/OptionsPanel/Content/Music/MusicOff")->ActiveSelf());
-    EXPECT_EQ(engine->GetStore().Get("BGM", 0), 1);
+    EXPECT_EQ(engine->GetStore().Get(brimlet::SoundManager::kBgmKey, 0), 1);
     EXPECT_TRUE(brimlet::SoundManager::MusicChannel()->mute);
     EXPECT_FALSE(brimlet::SoundManager::EffectChannel(0)->mute);
 
     Click("Lobby/OptionsPanel/Content/Sound");
     EXPECT_TRUE(Find("Lobby/OptionsPanel/Content/Sound/SoundOff")->ActiveSelf());
-    EXPECT_EQ(engine->GetStore().Get("SFX", 0), 1);
+    EXPECT_EQ(engine->GetStore().Get(brimlet::SoundManager::kSfxKey, 0), 1);
     EXPECT_TRUE(brimlet::SoundManager::EffectChannel(0)->mute);
     Click("Lobby/OptionsPanel/Content/Sound");
-    EXPECT_EQ(engine->GetStore().Get("SFX", 0), 0);
+    EXPECT_EQ(engine->GetStore().Get(brimlet::SoundManager::kSfxKey, 0), 0);
 }
 
 // The store is kept between two games: the switches come back as they were left.
 class ScreensSwitchesRestored : public ScreensShop {
 protected:
-    void StoreBefore(engine::KeyValueStore& store) override { store.Set("BGM", 1); }
+    void StoreBefore(engine::KeyValueStore& store) override { store.Set(brimlet::SoundManager::kBgmKey, 1); }
 };
 
 TEST_F(ScreensSwitchesRestored, MarkersFollowTheStoredSwitchesAtTheFirstFrame) {
@@ -303,7 +304,7 @@ TEST_F(ScreensSwitchesRestored, MarkersFollowTheStoredSwitchesAtTheFirstFrame) {
 class ScreensLeaderboard : public ScreensShop {
 protected:
     void StoreBefore(engine::KeyValueStore& store) override {
-        store.Set("BestScore", 321);
+        store.Set(brimlet::User::kBestScoreKey, 321);
         auto client = std::make_unique<engine::LocalGameServices>();
         services = client.get();
         engine->SetGameServices(std::move(client));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameDef.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -26,7 +27,7 @@ class ScreenParts : public ::testing::Test {
 protected:
     ScreenParts() {
         canvas = eng.GetScene().CreateObject("Canvas");
-        canvas->SetTag("Canvas");
+        canvas->SetTag(brimlet::kCanvasTag);
         canvas->AddComponent<engine::Canvas>();
     }
     void Frames(int n, float dt = kFrame) {

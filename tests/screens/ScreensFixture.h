@@ -16,7 +16,7 @@ class ScreensFixture : public gamefixture::GameFixture {
 protected:
     // A widget's object by its path under the canvas, e.g. "Lobby/UpgradeTotal".
     engine::SceneObject* Find(std::string_view path) {
-        engine::SceneObject* o = engine->GetScene().FindWithTag("Canvas");
+        engine::SceneObject* o = engine->GetScene().FindWithTag(brimlet::kCanvasTag);
         std::size_t start = 0;
         while (o && start <= path.size()) {
             const std::size_t end = std::min(path.find('/', start), path.size());
@@ -38,7 +38,8 @@ protected:
 
     // The screen point of a canvas point.
     engine::Vector2 ScreenPoint(engine::Vector2 canvasPoint) {
-        const engine::Canvas& canvas = *engine->GetScene().FindWithTag("Canvas")->GetComponent<engine::Canvas>();
+        const engine::SceneObject& canvasObject = *engine->GetScene().FindWithTag(brimlet::kCanvasTag);
+        const engine::Canvas& canvas = *canvasObject.GetComponent<engine::Canvas>();
         const engine::Vector2 screen = engine->ScreenSize();
         const float s = canvas.ScaleFor(screen);
         return {canvasPoint.x * s, screen.y - canvasPoint.y * s};

@@ -248,7 +248,7 @@ TEST(AppSplash, TheSplashLoadsTheGameSceneInStepsAndShowsProgress) {
     EXPECT_EQ(lines.front(), "Loading 0%");
     for (const auto& l : lines) EXPECT_EQ(l.rfind("Loading ", 0), 0u) << l;
     // The game scene took over, with the profile and sound manager made once.
-    EXPECT_NE(e.GetScene().FindWithTag("Game Manager"), nullptr);
+    EXPECT_NE(e.GetScene().FindWithTag(brimlet::kGameManagerTag), nullptr);
     EXPECT_EQ(e.GetScene().FindByName("Loading"), nullptr);
     EXPECT_EQ(e.GetResources().CacheSize(), 0u) << "the preloaded files are let go once the scene is made";
 }
