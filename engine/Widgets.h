@@ -3,8 +3,9 @@
 // A `Canvas` covers the screen. Its units are those of the game's reference
 // screen (`referenceSize`), scaled uniformly so the reference fits the
 // screen; on a wider or taller screen the canvas grows in that direction, and
-// anchors stretch with it. Without a reference size a canvas unit is a pixel. Canvas units start at the bottom
-// left corner; screen pixels start at the top left.
+// anchors stretch with it. Without a reference size a canvas unit is a
+// pixel. Canvas units start at the bottom left corner; screen pixels start at
+// the top left.
 //
 // A `Widget` is placed against its parent widget's rectangle: the anchors give
 // fractions of the parent rectangle, `anchoredPosition` moves the pivot from

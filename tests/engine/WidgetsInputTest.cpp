@@ -142,6 +142,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CanvasCase{"NoScreenYet", {0, 0}, 1.0f, {0, 0}}),
     [](const ::testing::TestParamInfo<CanvasCase>& p) { return std::string(p.param.name); });
 
+// The reference screen is the game's: without one a canvas counts pixels, and
+// a widget outside any canvas is placed against the screen.
+TEST(EngineWidgets, WithoutAReferenceSizeCanvasUnitsArePixels) {
+    const Vector2 screen{450, 800};
+    engine::Engine eng(engine::EngineConfig{.screenSize = screen});
+    SceneObject* canvasObject = eng.GetScene().CreateObject("Canvas");
+    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+    EXPECT_FLOAT_EQ(canvas->ScaleFor(screen), 1.0f);
+    auto* half = eng.GetScene().CreateObject("Half", canvasObject)->AddComponent<engine::Image>();
+    half->anchorMax = {0.5f, 1.0f};
+    half->anchorMin = {0, 0};
+    half->sizeDelta = {0, 0};
+    ExpectRect(half->WorldRect(), {0, 0}, {225, 800});
+    const Vector2 got = canvas->ScreenToCanvas({100, 200}, screen);
+    EXPECT_NEAR(got.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(got.y, 600.0f, 1e-3f);
+
+    auto* loose = eng.GetScene().CreateObject("Loose")->AddComponent<engine::Panel>();
+    loose->Stretch();
+    ExpectRect(loose->LayoutRect(), {0, 0}, screen);
+}
+
 TEST(EngineWidgets, ScreenPixelsFromTheTopLeftBecomeCanvasUnitsFromTheBottomLeft) {
     engine::Engine eng{enginefakes::OnScreen()};
     auto* canvas = enginefakes::AddCanvas(eng.GetScene().CreateObject("Canvas"));
