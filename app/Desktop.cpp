@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/Bot.h"
+#include "app/Identity.h"
+#include "app/Keys.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -47,8 +49,8 @@ constexpr float kLongestFrame = 0.1f;  // seconds
 
 void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     switch (tap) {
-        case Tap::Left: input.QueuePress(engine::gl::HalfCentre(framebuffer, false), 0); break;
-        case Tap::Right: input.QueuePress(engine::gl::HalfCentre(framebuffer, true), 0); break;
+        case Tap::Left: input.QueuePress(framebuffer * kLeftHalf, 0); break;
+        case Tap::Right: input.QueuePress(framebuffer * kRightHalf, 0); break;
         case Tap::Centre: input.QueuePress(framebuffer * 0.5f, 0); break;
         case Tap::Return: input.QueueKey(engine::Key::Return); break;
         case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
@@ -154,7 +156,7 @@ void PageFrame(void* arg) {
         }
     }
     // The browser delivered these between frames; Poll then starts the next batch.
-    for (const auto& e : p.window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer);
+    for (const auto& e : p.window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer, kWindowKeys);
     p.window->Poll();
 
     const double now = p.window->Seconds();
@@ -257,6 +259,7 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     engine::gl::WindowConfig config;
     config.width = options.windowWidth;
     config.height = options.windowHeight;
+    config.title = kTitle;
     auto window = engine::gl::Window::Open(config, error);
     if (!window) {
         std::fprintf(stderr, "brimlet: %s; `brimlet --headless --autoplay` plays without a window\n", error.c_str());
@@ -304,7 +307,7 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
                 }
             }
         }
-        for (const auto& e : window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer);
+        for (const auto& e : window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer, kWindowKeys);
 
         const double now = window->Seconds();
         const float dt = std::clamp(static_cast<float>(now - last), 0.0f, kLongestFrame);
@@ -324,6 +327,7 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     engine::gl::WindowConfig config;
     config.width = options.windowWidth;
     config.height = options.windowHeight;
+    config.title = kTitle;
     config.visible = false;
     config.vsync = false;
     config.samples = 0;  // the off-screen target has its own

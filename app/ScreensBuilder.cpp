@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "app/Identity.h"
 #include "art/Animations.h"
 #include "art/UiArt.h"
 #include "core/Player.h"
@@ -547,7 +548,7 @@ BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* e
     Ui ui(scene);
     SceneObject* canvasObject = scene.CreateObject("Canvas");
     canvasObject->SetTag(kCanvasTag);
-    canvasObject->AddComponent<engine::Canvas>();
+    canvasObject->AddComponent<engine::Canvas>()->referenceSize = kReferenceScreen;
 
     // Children 0 to 2: the screens in menu-state order; 3: the message box.
     SceneObject* lobbyObject = &ui.Fill(canvasObject, "Lobby")->Object();
@@ -573,10 +574,10 @@ BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* e
 void BuildSplashCanvas(engine::Scene& scene) {
     Ui ui(scene);
     SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->AddComponent<engine::Canvas>();
+    canvasObject->AddComponent<engine::Canvas>()->referenceSize = kReferenceScreen;
     auto* title = ui.Add<engine::Text>(canvasObject, "Title", kCentre, {0, 120}, {600, 120 * 1.4f});
     title->fontSize = 120;
-    title->SetText("Brimlet");
+    title->SetText(kTitle);
     title->bold = true;
     auto* loading = ui.Add<engine::Text>(canvasObject, "Loading", kBottom, {0, 200}, {600, 36 * 1.4f});
     loading->fontSize = 36;

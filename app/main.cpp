@@ -14,10 +14,12 @@
 #include "app/ContentCheck.h"
 #include "app/Desktop.h"
 #include "app/GameScene.h"
+#include "app/Identity.h"
 #include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/GameServices.h"
+#include "engine/Messages.h"
 #include "engine/Platform.h"
 
 namespace {
@@ -54,6 +56,7 @@ struct Summary {
 
 int main(int argc, char** argv) {
     using namespace brimlet;
+    engine::SetProgramName(kProgramName);
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -78,10 +81,12 @@ int main(int argc, char** argv) {
     config.seed = options->seedGiven
                       ? options->seed
                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    config.store = kStoreConfig;
+    config.screenSize = kReferenceScreen;
     if (!options->dataDir.empty()) {
-        config.storeFile = std::filesystem::path(options->dataDir) / engine::KeyValueStore::kFileName;
+        config.storeFile = std::filesystem::path(options->dataDir) / kStoreConfig.fileName;
     } else if (!options->autoplay && options->screenshot.empty()) {
-        if (auto folder = engine::KeyValueStore::DefaultFolder()) config.storeFile = *folder / engine::KeyValueStore::kFileName;
+        if (auto file = engine::KeyValueStore::DefaultFile(kStoreConfig)) config.storeFile = *file;
     }
     // The real font measures text in every mode, so layouts are the same
     // with a window or without.
@@ -98,9 +103,10 @@ int main(int argc, char** argv) {
     engine::Engine engine(config);
     // Scores stay beside the profile (in memory when the profile is).
     std::filesystem::path leaderboardFile;
-    if (!config.storeFile.empty()) leaderboardFile = config.storeFile.parent_path() / "leaderboard.txt";
+    if (!config.storeFile.empty()) leaderboardFile = config.storeFile.parent_path() / kLeaderboardFileName;
     const char* user = std::getenv("USER");
-    engine.SetGameServices(std::make_unique<engine::LocalGameServices>(leaderboardFile, user ? user : "Player"));
+    engine.SetGameServices(std::make_unique<engine::LocalGameServices>(engine::LocalGameServices::Config{
+        .file = leaderboardFile, .header = kLeaderboardHeader, .playerName = user ? user : "Player"}));
     engine::Resources& resources = engine.GetResources();
     if (!options->contentDir.empty()) {
         std::error_code ec;

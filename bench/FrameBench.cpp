@@ -16,6 +16,7 @@
 
 #include "app/Bot.h"
 #include "app/GameScene.h"
+#include "app/Identity.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "engine/Engine.h"
@@ -50,7 +51,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct Game {
-    explicit Game(uint64_t seed) : engine(engine::EngineConfig{.seed = seed}) {
+    explicit Game(uint64_t seed)
+        : engine(engine::EngineConfig{.seed = seed, .screenSize = brimlet::kReferenceScreen}) {
         engine.GetResources().AddRoot(BRIMLET_BENCH_CONTENT_DIR);
         brimlet::RegisterScenes(engine);
         engine.LoadScene(brimlet::kGameScene);

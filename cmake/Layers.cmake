@@ -11,9 +11,11 @@
 # engine file that includes "core/GameDef.h", or a game file that includes
 # "art/Art.h", finds nothing and does not compile.
 #
-# The back ends (engine/gl, engine/openal, engine/web) are seen only by
-# themselves and by the hosts above the art: the engine's core and the game
-# get the engine's own headers, one link each, and not its back-end folders.
+# The back ends (engine/gl, engine/openal, engine/web, engine/posix) are seen
+# only by themselves and by the hosts above the art: the engine's core and the
+# game get the engine's own headers, one link each, and not its back-end
+# folders. The core reaches the device through Platform.h, which one back end
+# implements (engine/CMakeLists.txt picks it).
 
 # The engine's headers outside its back-end folders (one link each).
 file(GLOB BRIMLET_ENGINE_HEADERS RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/engine/*.h")
@@ -47,7 +49,7 @@ function(brimlet_sees target name)
   target_include_directories(${target} PRIVATE "${BRIMLET_ROOT_${name}}")
 endfunction()
 
-brimlet_include_root(engine ${BRIMLET_ENGINE_HEADERS} engine/web)
+brimlet_include_root(engine ${BRIMLET_ENGINE_HEADERS})
 brimlet_include_root(backends engine)
 brimlet_include_root(game ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS})
 brimlet_include_root(art ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS} art)

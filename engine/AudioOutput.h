@@ -58,7 +58,8 @@ private:
 
 // The best output this machine has: the OpenAL back end on the default
 // device, or, if no device opens, the silent output after one line on stderr
-// ("brimlet: no audio device (<why>); playing silently"). Never fails.
+// ("<program>: no audio device (<why>); playing silently", see Messages.h).
+// Never fails.
 // Defined by the OpenAL back end (library brimlet_audio_openal).
 std::unique_ptr<AudioOutput> OpenAudioOutput();
 

@@ -11,7 +11,7 @@ namespace engine {
 
 Engine::Engine(EngineConfig config) : m_random(config.seed), m_systemLanguage(std::move(config.systemLanguage)) {
     m_store = config.storeFile.empty() ? std::make_unique<KeyValueStore>()
-                                       : std::make_unique<KeyValueStore>(config.storeFile);
+                                       : std::make_unique<KeyValueStore>(config.storeFile, config.store);
     m_scheduler = std::make_unique<Scheduler>(m_time);
     m_scene = std::make_unique<Scene>(*this);
     m_input.SetScreenSize(config.screenSize);

@@ -61,9 +61,12 @@ private:
 struct EngineConfig {
     uint64_t seed = 1;
     std::string systemLanguage;  // as the environment names it, e.g. "ko_KR.UTF-8"
-    // Store file; empty keeps the store in memory only.
+    // Store file, in the game's format; empty keeps the store in memory only.
     std::filesystem::path storeFile;
-    Vector2 screenSize{720.0f, 1280.0f};  // pixels
+    KeyValueStore::Config store;
+    // The screen until the host gives its own (a window's framebuffer); a
+    // headless game keeps it. None by default: the game says.
+    Vector2 screenSize{};  // pixels
 };
 
 class Engine {

@@ -1,6 +1,7 @@
 #include "engine/GameServices.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -10,14 +11,12 @@
 #include <sstream>
 
 #include "engine/DurableFile.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/web/Browser.h"
-#endif
+#include "engine/Messages.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
 namespace {
-constexpr const char* kHeader = "brimlet-leaderboard 1";
 const std::vector<LeaderboardEntry> kEmpty;
 
 bool CleanField(const std::string& s) {
@@ -33,8 +32,15 @@ std::string RandomToken() {
 }
 }  // namespace
 
-LocalGameServices::LocalGameServices(std::filesystem::path file, std::string playerName)
-    : m_file(std::move(file)), m_player(std::move(playerName)), m_clock([] { return std::time(nullptr); }) {
+LocalGameServices::LocalGameServices() : LocalGameServices(Config{}) {}
+
+LocalGameServices::LocalGameServices(Config config)
+    : m_file(std::move(config.file)),
+      m_header(std::move(config.header)),
+      m_player(std::move(config.playerName)),
+      m_clock([] { return std::time(nullptr); }) {
+    // Without the game's header no file could tell this game's boards from another's.
+    assert((m_file.empty() || !m_header.empty()) && "boards kept in a file need their game's header");
     if (!CleanField(m_player) || m_player.empty()) m_player = "Player";
     Load();
 }
@@ -76,13 +82,10 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, std
     if (entries.size() > kKeep) entries.resize(kKeep);
     bool saved = true;
     if (!m_file.empty()) {
-        const std::string text = Serialise(m_boards);
-        saved = WriteFileDurably(m_file, text);
-        if (!saved) std::cerr << "brimlet: cannot save the leaderboard to " << m_file.string() << "\n";
-#ifdef __EMSCRIPTEN__
-        // Kept in the browser's storage as well; the page reports a refusal once.
-        if (saved) saved = web::KeepInBrowser(m_file, text);
-#endif
+        saved = KeepFile(m_file, Serialise(m_boards, m_header));
+        if (!saved && !PlatformReportsKeepFailures()) {
+            std::cerr << MessagePrefix() << "cannot save the leaderboard to " << m_file.string() << "\n";
+        }
     }
     if (done) done(saved);
 }
@@ -98,8 +101,9 @@ const std::vector<LeaderboardEntry>& LocalGameServices::Board(const std::string&
     return it == m_boards.end() ? kEmpty : it->second;
 }
 
-std::string LocalGameServices::Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards) {
-    std::string out = std::string(kHeader) + "\n";
+std::string LocalGameServices::Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards,
+                                         std::string_view header) {
+    std::string out = std::string(header) + "\n";
     for (const auto& [board, entries] : boards) {
         for (const auto& e : entries) {
             out += board + "\t" + std::to_string(e.score) + "\t" + e.date + "\t" + e.player + "\n";
@@ -108,12 +112,12 @@ std::string LocalGameServices::Serialise(const std::map<std::string, std::vector
     return out;
 }
 
-bool LocalGameServices::Parse(const std::string& text, std::map<std::string, std::vector<LeaderboardEntry>>& boards,
-                              std::string& why) {
+bool LocalGameServices::Parse(const std::string& text, std::string_view header,
+                              std::map<std::string, std::vector<LeaderboardEntry>>& boards, std::string& why) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) {
-        why = "line 1: expected \"" + std::string(kHeader) + "\"";
+    if (!std::getline(in, line) || line != header) {
+        why = "line 1: expected \"" + std::string(header) + "\"";
         return false;
     }
     int lineNo = 1;
@@ -150,9 +154,9 @@ void LocalGameServices::Load() {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string why;
     std::map<std::string, std::vector<LeaderboardEntry>> boards;
-    if (in.bad() || !Parse(text, boards, why)) {
+    if (in.bad() || !Parse(text, m_header, boards, why)) {
         const std::filesystem::path aside = MoveAside(m_file);
-        std::cerr << "brimlet: the leaderboard in " << m_file.string() << " is damaged (" << why << "); "
+        std::cerr << MessagePrefix() << "the leaderboard in " << m_file.string() << " is damaged (" << why << "); "
                   << (aside.empty() ? "it could not be moved aside, so scores stay in memory"
                                     : "it was kept as " + aside.string() + " and a new one starts")
                   << ".\n";

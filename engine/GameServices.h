@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -48,8 +49,16 @@ class LocalGameServices final : public GameServicesClient {
 public:
     static constexpr std::size_t kKeep = 100;  // entries per board
 
-    // `file` empty: boards live in memory only.
-    explicit LocalGameServices(std::filesystem::path file = {}, std::string playerName = "Player");
+    // Where and how the boards are kept; the game chooses, and keeps the
+    // header unchanged so that its players' boards go on loading.
+    struct Config {
+        std::filesystem::path file;  // empty: boards live in memory only
+        std::string header;          // the file's first line, e.g. "mygame-leaderboard 1"
+        std::string playerName = "Player";
+    };
+
+    LocalGameServices();  // boards in memory only
+    explicit LocalGameServices(Config config);
 
     void Initialize(const Configuration& configuration) override;
     void Activate() override { m_active = true; }
@@ -72,15 +81,17 @@ public:
     const std::string& LastShownBoard() const { return m_lastShown; }
     const std::string& PlayerName() const { return m_player; }
 
-    // The file format: "brimlet-leaderboard 1", then "board<TAB>score<TAB>date<TAB>player" lines.
-    static std::string Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards);
-    static bool Parse(const std::string& text, std::map<std::string, std::vector<LeaderboardEntry>>& boards,
-                      std::string& why);
+    // The file format: the header line, then "board<TAB>score<TAB>date<TAB>player" lines.
+    static std::string Serialise(const std::map<std::string, std::vector<LeaderboardEntry>>& boards,
+                                 std::string_view header);
+    static bool Parse(const std::string& text, std::string_view header,
+                      std::map<std::string, std::vector<LeaderboardEntry>>& boards, std::string& why);
 
 private:
     void Load();
 
     std::filesystem::path m_file;
+    std::string m_header;
     std::string m_player;
     std::string m_token;
     std::map<std::string, std::vector<LeaderboardEntry>> m_boards;

@@ -49,7 +49,7 @@ private:
     };
     std::vector<Event> m_queue;
     std::vector<Event> m_taking;  // scratch for delivery, kept to avoid allocations
-    Vector2 m_screenSize{720.0f, 1280.0f};
+    Vector2 m_screenSize{};  // pixels; none until the engine is told
     Vector2 m_pointer{-1.0f, -1.0f};
     bool m_primaryDown = false;
     std::array<bool, static_cast<std::size_t>(Key::Count)> m_keysDown{};

@@ -1,11 +1,11 @@
 #include "engine/KeyValueStore.h"
 
 #include "engine/DurableFile.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/web/Browser.h"
-#endif
+#include "engine/Messages.h"
+#include "engine/Platform.h"
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -21,8 +21,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kHeader = "brimlet-store 1";
 
 uint32_t Crc32(std::string_view data) {
     static const auto table = [] {
@@ -61,6 +59,7 @@ bool KeyValueStore::IsValidKey(std::string_view key) {
 }
 
 std::optional<std::map<std::string, int32_t, std::less<>>> KeyValueStore::Parse(std::string_view text,
+                                                                               std::string_view header,
                                                                                std::string& why) {
     std::map<std::string, int32_t, std::less<>> values;
     std::size_t pos = 0;
@@ -82,8 +81,8 @@ std::optional<std::map<std::string, int32_t, std::less<>>> KeyValueStore::Parse(
             return std::nullopt;
         }
         if (!sawHeader) {
-            if (line != kHeader) {
-                why = "line 1: expected \"" + std::string(kHeader) + "\"";
+            if (line != header) {
+                why = "line 1: expected \"" + std::string(header) + "\"";
                 return std::nullopt;
             }
             sawHeader = true;
@@ -131,8 +130,9 @@ std::optional<std::map<std::string, int32_t, std::less<>>> KeyValueStore::Parse(
     return values;
 }
 
-std::string KeyValueStore::Serialise(const std::map<std::string, int32_t, std::less<>>& values) {
-    std::string out(kHeader);
+std::string KeyValueStore::Serialise(const std::map<std::string, int32_t, std::less<>>& values,
+                                     std::string_view header) {
+    std::string out(header);
     out += '\n';
     for (const auto& [key, value] : values) {
         out += key;
@@ -146,7 +146,11 @@ std::string KeyValueStore::Serialise(const std::map<std::string, int32_t, std::l
     return out;
 }
 
-KeyValueStore::KeyValueStore(fs::path file) : m_file(std::move(file)) { Load(); }
+KeyValueStore::KeyValueStore(fs::path file, Config config) : m_file(std::move(file)), m_config(std::move(config)) {
+    // Without the game's header no file could tell this game's store from another's.
+    assert(!m_config.header.empty() && "a store kept in a file needs its game's header");
+    Load();
+}
 
 void KeyValueStore::Load() {
     std::error_code ec;
@@ -159,7 +163,7 @@ void KeyValueStore::Load() {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     std::string why;
-    auto parsed = Parse(text, why);
+    auto parsed = Parse(text, m_config.header, why);
     if (!parsed) {
         SetAside(why);
         return;
@@ -170,15 +174,8 @@ void KeyValueStore::Load() {
 void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
     m_damagedCopy = MoveAside(m_file);
-#ifdef __EMSCRIPTEN__
-    // The browser keeps the damaged copy too, so a reload does not lose it.
-    if (!m_damagedCopy.empty()) {
-        std::ifstream copy(m_damagedCopy, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
-        web::KeepInBrowser(m_damagedCopy, bytes);
-    }
-#endif
-    std::cerr << "brimlet: the saved data in " << m_file.string() << " is damaged (" << why << ").";
+    if (!m_damagedCopy.empty()) KeepMovedAside(m_damagedCopy);
+    std::cerr << MessagePrefix() << "the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
         std::cerr << " It was kept as " << m_damagedCopy.string() << ";";
     } else {
@@ -204,13 +201,10 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
     }
     if (m_file.empty()) return;
     m_writeFailed = !Write();
-#ifdef __EMSCRIPTEN__
-    // The page has said why the browser keeps nothing, once for every store.
-    m_reportedWriteFailure = true;
-#endif
+    if (PlatformReportsKeepFailures()) m_reportedWriteFailure = true;
     if (m_writeFailed && !m_reportedWriteFailure) {
         m_reportedWriteFailure = true;
-        std::cerr << "brimlet: cannot save to " << m_file.string() << " (" << std::strerror(errno)
+        std::cerr << MessagePrefix() << "cannot save to " << m_file.string() << " (" << std::strerror(errno)
                   << "); progress is kept only until the game closes.\n";
     }
 }
@@ -218,21 +212,13 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
 bool KeyValueStore::Write() {
     // If the file was damaged and could not be moved aside, leave it alone.
     if (!m_loadProblem.empty() && m_damagedCopy.empty()) return false;
-#ifdef __EMSCRIPTEN__
-    // The virtual file system goes with the page; the browser's storage stays.
-    const std::string text = Serialise(m_values);
-    return WriteFileDurably(m_file, text) && web::KeepInBrowser(m_file, text);
-#else
-    return WriteFileDurably(m_file, Serialise(m_values));
-#endif
+    return KeepFile(m_file, Serialise(m_values, m_config.header));
 }
 
-std::optional<fs::path> KeyValueStore::DefaultFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "brimlet";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return fs::path(home) / ".local" / "share" / "brimlet";
-    }
-    return std::nullopt;
+std::optional<fs::path> KeyValueStore::DefaultFile(const Config& config) {
+    auto folder = UserDataFolder(config.folderName);
+    if (!folder) return std::nullopt;
+    return *folder / config.fileName;
 }
 
 }  // namespace engine

@@ -4,10 +4,10 @@
 // written to a temporary file, flushed to disk and renamed over the old one,
 // so a crash leaves either the old or the new file, never a torn one.
 //
-// File format, one entry per line, with a closing line that guards against
-// damage:
+// File format, one entry per line after the game's header line, with a
+// closing line that guards against damage:
 //
-//     brimlet-store 1
+//     mygame-store 1        <- the header the game configures
 //     Gold=120
 //     TotalLevel=3
 //     end 2 1a2b3c4d        <- entry count and CRC-32 of everything above
@@ -29,10 +29,18 @@ namespace engine {
 
 class KeyValueStore {
 public:
+    // What a game's store is on disk: the game chooses all of it, and keeps
+    // it unchanged so that its players' files go on loading.
+    struct Config {
+        std::string header;      // the file's first line, e.g. "mygame-store 1"; a file without it is damaged
+        std::string folderName;  // the game's folder among the user's data (see UserDataFolder)
+        std::string fileName = "store.txt";
+    };
+
     // A store that lives in memory only (tests, or when no folder can be used).
     KeyValueStore() = default;
-    // A store backed by `file`; reads it now.
-    explicit KeyValueStore(std::filesystem::path file);
+    // A store backed by `file` in the format of `config`; reads it now.
+    KeyValueStore(std::filesystem::path file, Config config);
 
     int32_t Get(std::string_view key, int32_t defaultValue = 0) const;
     bool Has(std::string_view key) const;
@@ -44,14 +52,17 @@ public:
     const std::filesystem::path& DamagedCopy() const { return m_damagedCopy; }
     bool LastWriteFailed() const { return m_writeFailed; }
 
-    // The user's data folder for this game: $XDG_DATA_HOME/brimlet, else
-    // ~/.local/share/brimlet; nullopt when neither can be worked out.
-    static std::optional<std::filesystem::path> DefaultFolder();
-    static constexpr const char* kFileName = "store.txt";
+    const Config& GetConfig() const { return m_config; }
 
-    // Parses the file format above; on failure returns nullopt and says why.
-    static std::optional<std::map<std::string, int32_t, std::less<>>> Parse(std::string_view text, std::string& why);
-    static std::string Serialise(const std::map<std::string, int32_t, std::less<>>& values);
+    // Where the store of `config` lives unless told otherwise: its file in
+    // the user's data folder for its folder name; nullopt when there is none.
+    static std::optional<std::filesystem::path> DefaultFile(const Config& config);
+
+    // Parses the file format above, which starts with `header`; on failure
+    // returns nullopt and says why.
+    static std::optional<std::map<std::string, int32_t, std::less<>>> Parse(std::string_view text,
+                                                                           std::string_view header, std::string& why);
+    static std::string Serialise(const std::map<std::string, int32_t, std::less<>>& values, std::string_view header);
     static bool IsValidKey(std::string_view key);
 
 private:
@@ -60,6 +71,7 @@ private:
     void SetAside(const std::string& why);
 
     std::filesystem::path m_file;
+    Config m_config;
     std::map<std::string, int32_t, std::less<>> m_values;
     std::string m_loadProblem;
     std::filesystem::path m_damagedCopy;

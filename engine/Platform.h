@@ -1,27 +1,59 @@
-// What the game asks of the device: its language, opening a web address, and
-// quitting.
+// What the game asks of the device: its language, opening a web address,
+// where the player's files are kept, and quitting.
+//
+// The rules every device shares (which addresses may be opened, an opener a
+// test sets) live in Platform.cpp. What differs by device comes from one back
+// end, chosen by the build: engine/posix/PosixPlatform.cpp on the desktop,
+// engine/web/WebPlatform.cpp in the browser. A new platform provides the
+// functions marked "back end" below, and nothing in the engine's core changes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-// The system language as the environment gives it (LC_ALL, then LC_MESSAGES,
-// then LANG; the first that is set and not empty), e.g. "ko_KR.UTF-8"; "" if none.
-// In the browser build: navigator.language, e.g. "ko-KR".
+// Back end. The system language as the device names it: on the desktop the
+// environment's (LC_ALL, then LC_MESSAGES, then LANG; the first that is set
+// and not empty), e.g. "ko_KR.UTF-8"; in the browser navigator.language,
+// e.g. "ko-KR"; "" if none.
 std::string SystemLanguageFromEnvironment();
 
 // Whether `address` is an http or https address that is safe to hand to the
 // system: the scheme, a host, and no spaces or control characters.
 bool IsOpenableAddress(std::string_view address);
 
-// Opens an address with the system's opener (xdg-open), without a shell.
-// Anything but an openable address is refused quietly; returns whether an
-// opener was started (in the browser build: a new tab). A different opener
-// can be set (tests).
+// Opens an address with the system's opener. Anything but an openable address
+// is refused quietly; returns whether an opener was started. A different
+// opener can be set (tests).
 bool OpenAddress(std::string_view address);
 void SetAddressOpener(std::function<bool(const std::string&)> opener);
+
+// Back end. Hands an openable address to the system: xdg-open, without a
+// shell, on the desktop; a new tab in the browser.
+bool OpenWithSystem(const std::string& address);
+
+// Back end. The user's data folder for a game that keeps its files in
+// `folderName`: on the desktop $XDG_DATA_HOME/<folderName> if that variable
+// is an absolute path, else ~/.local/share/<folderName>; in the browser
+// /<folderName>. nullopt when none can be worked out.
+std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName);
+
+// Back end. Keeps `contents` as `file` so that it outlives the process: on
+// the desktop written durably (DurableFile.h); in the browser also put in its
+// storage, from where the page brings it back before the next start. Returns
+// false, with errno set, when it could not.
+bool KeepFile(const std::filesystem::path& file, std::string_view contents);
+
+// Back end. After a damaged file was moved aside to `copy`, keeps the copy as
+// lastingly as the file was kept (the browser's storage gets it too).
+void KeepMovedAside(const std::filesystem::path& copy);
+
+// Back end. Whether the platform itself tells the player, once, when files
+// cannot be kept (the page does, on the console), so the engine need not.
+bool PlatformReportsKeepFailures();
 
 }  // namespace engine

@@ -25,7 +25,8 @@ Rect Widget::LayoutRect() const {
         return Rect{{0, 0}, canvas->SizeFor(GetEngine().ScreenSize())};
     }
     const Widget* parent = ParentWidget(Object());
-    const Rect parentRect = parent ? parent->LayoutRect() : Rect{{0, 0}, {720, 1280}};
+    // Outside any canvas a widget is placed against the screen, in pixels.
+    const Rect parentRect = parent ? parent->LayoutRect() : Rect{{0, 0}, GetEngine().ScreenSize()};
     const Vector2 psize = parentRect.Size();
     const Vector2 aMin = parentRect.min + anchorMin * psize;
     const Vector2 aMax = parentRect.min + anchorMax * psize;
@@ -62,7 +63,7 @@ float Widget::WorldScale() const {
 }
 
 float Canvas::ScaleFor(Vector2 screenPixels) const {
-    if (screenPixels.x <= 0 || screenPixels.y <= 0) return 1.0f;
+    if (screenPixels.x <= 0 || screenPixels.y <= 0 || referenceSize.x <= 0 || referenceSize.y <= 0) return 1.0f;
     return std::min(screenPixels.x / referenceSize.x, screenPixels.y / referenceSize.y);
 }
 

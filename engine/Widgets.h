@@ -1,10 +1,11 @@
 // User-interface widgets: rectangles placed on a canvas, pictures and texts.
 //
-// A `Canvas` covers the screen. Its units are those of a portrait reference
-// screen (720 x 1280 unless set otherwise), scaled uniformly so the reference
-// fits the screen; on a wider or taller screen the canvas grows in that
-// direction, and anchors stretch with it. Canvas units start at the bottom
-// left corner; screen pixels start at the top left.
+// A `Canvas` covers the screen. Its units are those of the game's reference
+// screen (`referenceSize`), scaled uniformly so the reference fits the
+// screen; on a wider or taller screen the canvas grows in that direction, and
+// anchors stretch with it. Without a reference size a canvas unit is a
+// pixel. Canvas units start at the bottom left corner; screen pixels start at
+// the top left.
 //
 // A `Widget` is placed against its parent widget's rectangle: the anchors give
 // fractions of the parent rectangle, `anchoredPosition` moves the pivot from
@@ -83,7 +84,7 @@ class Panel : public ComponentOf<Panel, Widget> {};
 
 class Canvas : public ComponentOf<Canvas, Widget> {
 public:
-    Vector2 referenceSize{720.0f, 1280.0f};
+    Vector2 referenceSize{};  // canvas units the game lays out on, e.g. a portrait 720 x 1280
     // Screen pixels per canvas unit, and the canvas size for a screen.
     float ScaleFor(Vector2 screenPixels) const;
     Vector2 SizeFor(Vector2 screenPixels) const;

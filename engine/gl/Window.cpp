@@ -94,24 +94,21 @@ Vector2 CursorToFramebuffer(Vector2 cursor, Vector2 windowSize, Vector2 framebuf
     return {cursor.x * sx, cursor.y * sy};
 }
 
-Vector2 HalfCentre(Vector2 framebuffer, bool right) {
-    return {framebuffer.x * (right ? 0.75f : 0.25f), framebuffer.y * 0.5f};
-}
-
-void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer) {
+void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer, std::span<const KeyBinding> keys) {
     switch (event.kind) {
         case WindowEvent::Kind::Press: input.QueuePress(event.position, 0); break;
         case WindowEvent::Kind::Move: input.QueuePointerMove(event.position, 0); break;
-        case WindowEvent::Kind::Key:
-            switch (event.key) {
-                case WindowKey::Left:
-                case WindowKey::A: input.QueuePress(HalfCentre(framebuffer, false), 0); break;
-                case WindowKey::Right:
-                case WindowKey::D: input.QueuePress(HalfCentre(framebuffer, true), 0); break;
-                case WindowKey::Return: input.QueueKey(Key::Return); break;
-                case WindowKey::Escape: input.QueueKey(Key::Escape); break;
+        case WindowEvent::Kind::Key: {
+            const auto binding = std::find_if(keys.begin(), keys.end(),
+                                              [&](const KeyBinding& b) { return b.key == event.key; });
+            if (binding == keys.end()) break;
+            if (binding->pressAt) {
+                input.QueuePress(framebuffer * *binding->pressAt, 0);
+            } else {
+                input.QueueKey(binding->engineKey);
             }
             break;
+        }
     }
 }
 

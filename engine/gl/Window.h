@@ -9,6 +9,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ namespace engine::gl {
 struct WindowConfig {
     int width = 450;  // screen coordinates; portrait by default
     int height = 800;
-    std::string title = "Brimlet";
+    std::string title;    // the game's name, as the window system shows it
     bool visible = true;  // hidden windows serve off-screen drawing
     bool vsync = true;
     int samples = 4;  // multisampling of the window's own framebuffer
@@ -36,13 +38,17 @@ struct WindowEvent {
     WindowKey key = WindowKey::Return;
 };
 
-// Where a key for a half of the screen presses: the middle of that half.
-Vector2 HalfCentre(Vector2 framebuffer, bool right);
+// What a key is to the game, which chooses: a press of pointer 0 at a point
+// of the screen, or one of the engine's keys.
+struct KeyBinding {
+    WindowKey key;
+    std::optional<Vector2> pressAt;  // fractions of the framebuffer, (0, 0) top left; unset: `engineKey`
+    Key engineKey = Key::Return;
+};
 
-// What an event is to the game: presses and moves are pointer 0's, Left or A
-// and Right or D press the middle of the left or right half of the screen,
-// Return and Escape are the engine's keys.
-void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer);
+// What an event is to the game: presses and moves are pointer 0's; a key does
+// what its first binding in `keys` says, and a key without one does nothing.
+void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer, std::span<const KeyBinding> keys);
 
 // A cursor position in screen coordinates as framebuffer pixels: on a
 // high-DPI screen the framebuffer has more pixels than the window has

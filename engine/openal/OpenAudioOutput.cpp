@@ -8,6 +8,7 @@
 #endif
 
 #include "engine/AudioOutput.h"
+#include "engine/Messages.h"
 #include "engine/openal/OpenALOutput.h"
 
 namespace engine {
@@ -57,7 +58,7 @@ std::unique_ptr<AudioOutput> OpenAudioOutput() {
     }
     if (output) return output;
     // No sound card, no sound server: the game still runs, in silence.
-    std::fprintf(stderr, "brimlet: no audio device (%s); playing silently\n", error.c_str());
+    std::fprintf(stderr, "%sno audio device (%s); playing silently\n", MessagePrefix().c_str(), error.c_str());
     return std::make_unique<SilentAudioOutput>();
 }
 

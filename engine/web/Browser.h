@@ -20,8 +20,8 @@ bool PageHidden();
 // pixel ratio. Cheap when nothing changed; the frame loop calls it every frame.
 void FitCanvas();
 
-// Keeps `contents` of `file` (a file under /brimlet in the virtual file
-// system) in the browser's localStorage, from where the page puts it back
+// Keeps `contents` of `file` (a file in the game's data folder in the virtual
+// file system) in the browser's localStorage, from where the page puts it back
 // before the game starts next time. Returns false, with errno set, when the
 // browser refuses or its storage is full; the page reports that once on the
 // console and the game goes on.

@@ -13,20 +13,27 @@
 // - starts sound on the first press (browsers hold audio until a gesture)
 //   and silences it while the tab is hidden;
 // - sizes the canvas: portrait, at the device pixel ratio, letterboxed.
+//
+// What it needs to know of the game, the game's page gives it in
+// Module.game: the name its messages start with, the data folder, the
+// prefix of its localStorage keys, the reference screen's shape and the
+// farewell in Korean.
 
 var brimletPage = (function () {
   'use strict';
   var page = {};
-  var kFilePrefix = 'brimlet-file:';  // localStorage key = prefix + path in the file system
-  var kStoredFolder = '/brimlet';
-  var kPortrait = 9 / 16;  // the widest the canvas gets: the game's reference screen
+  var game = Module.game;
+  var kFilePrefix = game.storagePrefix;  // localStorage key = prefix + path in the file system
+  var kStoredFolder = game.dataFolder;
+  var kPortrait = game.portrait;  // the widest the canvas gets: the game's reference screen
+  var kSaid = game.name + ': ';  // the start of the page's console messages, as of the game's
 
   // --- Storage ----------------------------------------------------------
   var storageReported = false;
   page.reportStorage = function (error) {
     if (storageReported) return;
     storageReported = true;
-    console.error('brimlet: the browser does not keep the game\'s progress (' +
+    console.error(kSaid + 'the browser does not keep the game\'s progress (' +
                   (error && error.name ? error.name : String(error)) +
                   '); it lasts until this page is closed.');
   };
@@ -95,7 +102,7 @@ var brimletPage = (function () {
       .then(function (buffer) { return {name: name, wav: wavBytes(buffer)}; })
       .catch(function (e) {
         // The game plays on without this clip.
-        console.error('brimlet: cannot decode the sound ' + name + ' (' + (e && e.message ? e.message : e) +
+        console.error(kSaid + 'cannot decode the sound ' + name + ' (' + (e && e.message ? e.message : e) +
                       '); it stays silent.');
         return null;
       });
@@ -268,8 +275,8 @@ var brimletPage = (function () {
     contexts.forEach(function (c) { c.suspend().catch(function () {}); });
     if (/^ko\b/i.test(navigator.language || '')) {
       var farewell = document.getElementById('farewell');
-      farewell.querySelector('p').textContent = 'Brimlet을 플레이해 주셔서 감사합니다.';
-      farewell.querySelector('a').textContent = '다시 하기';
+      farewell.querySelector('p').textContent = game.farewellKorean.thanks;
+      farewell.querySelector('a').textContent = game.farewellKorean.again;
     }
     document.body.classList.add('brimlet-farewell');
   };

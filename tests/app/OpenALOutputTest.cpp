@@ -23,9 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/Identity.h"
 #include "engine/Audio.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
+#include "engine/Messages.h"
 #include "engine/SceneObject.h"
 #include "engine/openal/OpenALOutput.h"
 #include "profile/SoundManager.h"
@@ -304,6 +306,7 @@ TEST_F(EngineOpenAL, WithoutADeviceTheGamePlaysSilentlyAndSaysSoOnce) {
     const std::filesystem::path log = folder / "stderr.txt";
     const int code = InChild([&] {
         UseOnly(Conf());
+        engine::SetProgramName(brimlet::kProgramName);
         if (!std::freopen(log.c_str(), "w", stderr)) return 20;
         const auto output = engine::OpenAudioOutput();
         if (!output) return 21;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/Widgets.h"
 
 namespace enginefakes {
 
@@ -115,5 +117,15 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The engine's tests lay out as a game does: on a screen they give the engine
+// and a reference size they give their canvases, here both a portrait 720 x 1280.
+constexpr engine::Vector2 kScreen{720.0f, 1280.0f};
+inline engine::EngineConfig OnScreen() { return engine::EngineConfig{.screenSize = kScreen}; }
+inline engine::Canvas* AddCanvas(engine::SceneObject* object) {
+    auto* canvas = object->AddComponent<engine::Canvas>();
+    canvas->referenceSize = kScreen;
+    return canvas;
+}
 
 }  // namespace enginefakes

@@ -32,6 +32,7 @@ protected:
     void SetUp() override {
         engine::EngineConfig config;
         config.seed = Seed();
+        config.screenSize = gamefixture::GameScreen();
         engine = std::make_unique<engine::Engine>(config);
         engine->GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
         PrepareContent(engine->GetResources());

@@ -3,6 +3,9 @@
 // include the app that assembles it. This is the one door between them.
 #pragma once
 
+#include "engine/KeyValueStore.h"
+#include "engine/Math.h"
+
 namespace engine {
 class Engine;
 }  // namespace engine
@@ -11,5 +14,11 @@ namespace gamefixture {
 
 // Registers the splash and the game scene with `engine`, as the game does.
 void RegisterGameScenes(engine::Engine& engine);
+
+// The game's profile store format, as the app gives it to the engine.
+const engine::KeyValueStore::Config& GameStore();
+
+// The screen the game assumes headless (its reference screen), in pixels.
+engine::Vector2 GameScreen();
 
 }  // namespace gamefixture

@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Platform.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -28,8 +29,11 @@ std::string ReadFile(const fs::path& p) {
 
 void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-// A valid file for these values, as the game writes it.
-const std::string kGoldAndLevel = "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 2 f6c1461b\n";
+// A game's store, as the game would configure it.
+const KeyValueStore::Config kConfig{.header = "mygame-store 1", .folderName = "mygame"};
+
+// A valid file for these values, as that game writes it.
+const std::string kGoldAndLevel = "mygame-store 1\nGold=120\nTotalLevel=-3\nend 2 b0f3935e\n";
 
 class EngineStore : public ::testing::Test {
 protected:
@@ -42,7 +46,7 @@ protected:
 };
 
 TEST_F(EngineStore, GetGivesTheDefaultUntilSet) {
-    KeyValueStore store(file);
+    KeyValueStore store(file, kConfig);
     EXPECT_FALSE(store.Has("Gold"));
     EXPECT_EQ(store.Get("Gold"), 0);
     EXPECT_EQ(store.Get("Gold", 7), 7);
@@ -54,23 +58,23 @@ TEST_F(EngineStore, GetGivesTheDefaultUntilSet) {
 }
 
 TEST_F(EngineStore, EverySetIsOnDiskAtOnce) {
-    KeyValueStore writer(file);
+    KeyValueStore writer(file, kConfig);
     writer.Set("Gold", 120);
     writer.Set("TotalLevel", -3);
     EXPECT_FALSE(writer.LastWriteFailed());
     // A second store reading the same file, while the first is still open.
-    KeyValueStore reader(file);
+    KeyValueStore reader(file, kConfig);
     EXPECT_EQ(reader.Get("Gold"), 120);
     EXPECT_EQ(reader.Get("TotalLevel"), -3);
     EXPECT_EQ(ReadFile(file), kGoldAndLevel);
     EXPECT_FALSE(fs::exists(tmp / "store.txt.tmp")) << "the temporary file is renamed into place";
 
     writer.Set("Gold", 5);
-    EXPECT_EQ(KeyValueStore(file).Get("Gold"), 5);
+    EXPECT_EQ(KeyValueStore(file, kConfig).Get("Gold"), 5);
 }
 
 TEST_F(EngineStore, KeysOutsideTheAllowedCharactersAreNotStored) {
-    KeyValueStore store(file);
+    KeyValueStore store(file, kConfig);
     for (const char* bad : {"", "has space", "a=b", "line\nbreak", "Gold\r"}) {
         store.Set(bad, 1);
         EXPECT_FALSE(store.Has(bad)) << '"' << bad << '"';
@@ -89,16 +93,36 @@ TEST(EngineStoreFormat, SerialiseAndParseRoundTrip) {
         {{"Min", std::numeric_limits<int32_t>::min()}, {"Max", std::numeric_limits<int32_t>::max()}, {"Zero", 0}},
     };
     for (const Values& values : cases) {
-        const std::string text = KeyValueStore::Serialise(values);
+        const std::string text = KeyValueStore::Serialise(values, kConfig.header);
         std::string why;
-        const auto back = KeyValueStore::Parse(text, why);
+        const auto back = KeyValueStore::Parse(text, kConfig.header, why);
         ASSERT_TRUE(back.has_value()) << why << "\n" << text;
         EXPECT_EQ(*back, values);
     }
     // The layout: header, sorted entries, closing line with the count and the
     // standard CRC-32 of everything above it.
-    EXPECT_EQ(KeyValueStore::Serialise({{"TotalLevel", -3}, {"Gold", 120}}), kGoldAndLevel);
-    EXPECT_EQ(KeyValueStore::Serialise({}), "brimlet-store 1\nend 0 4566da36\n");
+    EXPECT_EQ(KeyValueStore::Serialise({{"TotalLevel", -3}, {"Gold", 120}}, kConfig.header), kGoldAndLevel);
+    EXPECT_EQ(KeyValueStore::Serialise({}, kConfig.header), "mygame-store 1\nend 0 60e83685\n");
+}
+
+TEST_F(EngineStore, EachGameReadsOnlyFilesWithItsOwnHeader) {
+    // Another game's header, with a checksum that is right for that header.
+    const KeyValueStore::Config other{.header = "othergame-store 1", .folderName = "othergame"};
+    EXPECT_EQ(KeyValueStore::Serialise({{"Gold", 120}, {"TotalLevel", -3}}, other.header),
+              "othergame-store 1\nGold=120\nTotalLevel=-3\nend 2 6930e46f\n");
+    {
+        KeyValueStore theirs(file, other);
+        theirs.Set("Gold", 120);
+        theirs.Set("TotalLevel", -3);
+        EXPECT_EQ(ReadFile(file), "othergame-store 1\nGold=120\nTotalLevel=-3\nend 2 6930e46f\n");
+    }
+    KeyValueStore ours(file, kConfig);
+    EXPECT_EQ(ours.LoadProblem(), "line 1: expected \"mygame-store 1\"");
+    EXPECT_FALSE(ours.Has("Gold"));
+    EXPECT_EQ(ours.GetConfig().header, kConfig.header);
+    ours.Set("Gold", 1);
+    EXPECT_EQ(ReadFile(file).substr(0, 15), "mygame-store 1\n") << "the store writes the header it was given";
+    EXPECT_EQ(KeyValueStore(tmp / "store.txt.damaged-1", other).Get("Gold"), 120) << "their file is kept whole";
 }
 
 struct Damage {
@@ -115,7 +139,7 @@ TEST_P(EngineStoreDamage, IsReportedMovedAsideIntactAndTheStoreStartsEmpty) {
     const std::string& bytes = GetParam().bytes;
     WriteFile(file, bytes);
 
-    KeyValueStore store(file);
+    KeyValueStore store(file, kConfig);
     EXPECT_FALSE(store.LoadProblem().empty());
     EXPECT_FALSE(store.Has("Gold"));
     EXPECT_EQ(store.DamagedCopy(), tmp / "store.txt.damaged-1");
@@ -125,7 +149,7 @@ TEST_P(EngineStoreDamage, IsReportedMovedAsideIntactAndTheStoreStartsEmpty) {
     // The game goes on with a fresh file.
     store.Set("Gold", 9);
     EXPECT_FALSE(store.LastWriteFailed());
-    KeyValueStore again(file);
+    KeyValueStore again(file, kConfig);
     EXPECT_TRUE(again.LoadProblem().empty());
     EXPECT_EQ(again.Get("Gold"), 9);
 }
@@ -140,22 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CutInsideALine", Cut(kGoldAndLevel, kGoldAndLevel.find("TotalLevel") + 5)},
         Damage{"CutInsideTheClosingLine", Cut(kGoldAndLevel, kGoldAndLevel.size() - 3)},
         Damage{"ClosingLineMissing", Cut(kGoldAndLevel, kGoldAndLevel.find("end"))},
-        Damage{"HeaderOnly", "brimlet-store 1\n"},
-        Damage{"ValueChangedBehindTheChecksum", "brimlet-store 1\nGold=920\nTotalLevel=-3\nend 2 f6c1461b\n"},
-        Damage{"ChecksumChanged", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 2 f6c1461c\n"},
-        Damage{"WrongCount", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend 3 f6c1461b\n"},
-        Damage{"MalformedClosingLine", "brimlet-store 1\nGold=120\nTotalLevel=-3\nend f6c1461b\n"},
+        Damage{"HeaderOnly", "mygame-store 1\n"},
+        Damage{"ValueChangedBehindTheChecksum", "mygame-store 1\nGold=920\nTotalLevel=-3\nend 2 b0f3935e\n"},
+        Damage{"ChecksumChanged", "mygame-store 1\nGold=120\nTotalLevel=-3\nend 2 b0f3935f\n"},
+        Damage{"WrongCount", "mygame-store 1\nGold=120\nTotalLevel=-3\nend 3 b0f3935e\n"},
+        Damage{"MalformedClosingLine", "mygame-store 1\nGold=120\nTotalLevel=-3\nend b0f3935e\n"},
         Damage{"TextAfterTheClosingLine", kGoldAndLevel + "Gold=1\n"},
-        Damage{"WrongHeader", "brimlet-store 2\nend 0 4566da36\n"},
-        Damage{"WindowsLineEnds", "brimlet-store 1\r\nend 0 4566da36\r\n"},
-        Damage{"NotKeyEqualsNumber", "brimlet-store 1\nGold=lots\nend 1 00000000\n"}),
+        Damage{"WrongHeader", "mygame-store 2\nend 0 60e83685\n"},
+        Damage{"WindowsLineEnds", "mygame-store 1\r\nend 0 60e83685\r\n"},
+        Damage{"NotKeyEqualsNumber", "mygame-store 1\nGold=lots\nend 1 00000000\n"}),
     [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
 
 TEST_F(EngineStore, EachDamagedFileGetsItsOwnCopy) {
     WriteFile(file, "first damage\n");
-    KeyValueStore(file).Set("Gold", 1);
+    KeyValueStore(file, kConfig).Set("Gold", 1);
     WriteFile(file, "second damage\n");
-    KeyValueStore second(file);
+    KeyValueStore second(file, kConfig);
     EXPECT_EQ(second.DamagedCopy(), tmp / "store.txt.damaged-2");
     EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-1"), "first damage\n");
     EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-2"), "second damage\n");
@@ -165,7 +189,7 @@ TEST_F(EngineStore, FailedWriteIsReportedAndTheValueStaysInMemory) {
     // The store's folder is a file, which stops the write even for root.
     const fs::path blocker = tmp / "profile";
     WriteFile(blocker, "not a folder");
-    KeyValueStore store(blocker / "store.txt");
+    KeyValueStore store(blocker / "store.txt", kConfig);
     EXPECT_TRUE(store.LoadProblem().empty());
     store.Set("Gold", 5);
     EXPECT_TRUE(store.LastWriteFailed());
@@ -176,7 +200,7 @@ TEST_F(EngineStore, FailedWriteIsReportedAndTheValueStaysInMemory) {
     fs::remove(blocker);
     store.Set("Stars", 2);
     EXPECT_FALSE(store.LastWriteFailed());
-    KeyValueStore reader(blocker / "store.txt");
+    KeyValueStore reader(blocker / "store.txt", kConfig);
     EXPECT_EQ(reader.Get("Gold"), 5);
     EXPECT_EQ(reader.Get("Stars"), 2);
 }
@@ -185,10 +209,11 @@ TEST_F(EngineStore, TheEngineUsesTheConfiguredFileOrMemory) {
     {
         engine::EngineConfig config;
         config.storeFile = file;
+        config.store = kConfig;
         engine::Engine eng(config);
         eng.GetStore().Set("Gold", 3);
     }
-    EXPECT_EQ(KeyValueStore(file).Get("Gold"), 3);
+    EXPECT_EQ(KeyValueStore(file, kConfig).Get("Gold"), 3);
 
     engine::Engine inMemory;
     inMemory.GetStore().Set("Gold", 4);
@@ -197,7 +222,7 @@ TEST_F(EngineStore, TheEngineUsesTheConfiguredFileOrMemory) {
     EXPECT_TRUE(inMemory.GetStore().File().empty());
 }
 
-TEST(EngineStoreFolder, DefaultFolderFollowsXdgThenHome) {
+TEST(EngineStoreFolder, DefaultFileIsInTheGamesFolderAfterXdgThenHome) {
     struct Env {
         const char* name;
         std::string saved;
@@ -212,12 +237,15 @@ TEST(EngineStoreFolder, DefaultFolderFollowsXdgThenHome) {
     }
     ::setenv("XDG_DATA_HOME", "/data", 1);
     ::setenv("HOME", "/home/player", 1);
-    EXPECT_EQ(KeyValueStore::DefaultFolder(), fs::path("/data/brimlet"));
+    EXPECT_EQ(engine::UserDataFolder("mygame"), fs::path("/data/mygame"));
+    EXPECT_EQ(KeyValueStore::DefaultFile(kConfig), fs::path("/data/mygame/store.txt"));
+    const KeyValueStore::Config renamed{.header = "x 1", .folderName = "other", .fileName = "profile.dat"};
+    EXPECT_EQ(KeyValueStore::DefaultFile(renamed), fs::path("/data/other/profile.dat"));
     ::setenv("XDG_DATA_HOME", "relative", 1);
-    EXPECT_EQ(KeyValueStore::DefaultFolder(), fs::path("/home/player/.local/share/brimlet"));
+    EXPECT_EQ(KeyValueStore::DefaultFile(kConfig), fs::path("/home/player/.local/share/mygame/store.txt"));
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("HOME");
-    EXPECT_EQ(KeyValueStore::DefaultFolder(), std::nullopt);
+    EXPECT_EQ(KeyValueStore::DefaultFile(kConfig), std::nullopt);
     for (const Env& e : env) {
         if (e.had) {
             ::setenv(e.name, e.saved.c_str(), 1);

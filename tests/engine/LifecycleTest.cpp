@@ -26,7 +26,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class EngineLifecycle : public ::testing::Test {
 protected:
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
 
     void Load(std::function<void(engine::Scene&)> build) {
         eng.RegisterScene("test", std::move(build));
@@ -305,7 +305,7 @@ class EngineFixedSteps : public ::testing::TestWithParam<FixedCase> {};
 TEST_P(EngineFixedSteps, AccumulateGameTimeOverFrames) {
     const FixedCase& c = GetParam();
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     Spy* s = eng.GetScene().CreateObject("O")->AddComponent<Spy>("S", &log, 0u);
     std::vector<int> steps;
     for (float f : c.frames) {
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineFixedStepClock, SixtyFramesASecondGiveFiftyStepsASecondAndTheFixedClockKeepsUp) {
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     Spy* s = eng.GetScene().CreateObject("O")->AddComponent<Spy>("S", &log, 0u);
     float fixedNow = 0.0f;
     float fixedDelta = 0.0f;
@@ -371,12 +371,12 @@ engine::Routine LogEveryFrame(HookLog* log) {
 
 TEST(EngineFrameOrder, OneFrameRunsItsStagesInTheDocumentedOrder) {
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     engine::Scene& scene = eng.GetScene();
 
     // A full-screen button on a canvas.
     SceneObject* canvasObject = scene.CreateObject("Canvas");
-    canvasObject->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(canvasObject);
     SceneObject* button = scene.CreateObject("Button", canvasObject);
     button->AddComponent<engine::Image>()->Stretch();
     button->AddComponent<PressLogger>(&log);
@@ -413,7 +413,7 @@ TEST(EngineFrameOrder, OneFrameRunsItsStagesInTheDocumentedOrder) {
 
 TEST(EngineFrameOrder, ComponentMadeByAPressStartsAndUpdatesInThatFrameAfterTheFixedSteps) {
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     struct Maker : engine::ComponentOf<Maker>, engine::PressHandler {
         HookLog* out = nullptr;
         void OnPress(const engine::PressEvent&) override {
@@ -421,7 +421,7 @@ TEST(EngineFrameOrder, ComponentMadeByAPressStartsAndUpdatesInThatFrameAfterTheF
         }
     };
     SceneObject* canvasObject = eng.GetScene().CreateObject("Canvas");
-    canvasObject->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(canvasObject);
     SceneObject* button = eng.GetScene().CreateObject("Button", canvasObject);
     button->AddComponent<engine::Image>()->Stretch();
     button->AddComponent<Maker>()->out = &log;
@@ -433,7 +433,7 @@ TEST(EngineFrameOrder, ComponentMadeByAPressStartsAndUpdatesInThatFrameAfterTheF
 
 TEST(EngineFrameOrder, SceneLoadAskedForDuringAFrameHappensAfterTheFrameEnds) {
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     eng.RegisterScene("one", [&](engine::Scene& s) {
         Spy* a = s.CreateObject("A")->AddComponent<Spy>("A", &log, hooks::kLifecycle | hooks::kLateUpdate);
         a->onUpdate = [&](Spy&) { eng.LoadScene("two"); };
@@ -461,7 +461,7 @@ public:
 
 TEST(EngineFrameOrder, DataComponentsGetLifecycleHooksButNoFrameHooks) {
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     SceneObject* o = eng.GetScene().CreateObject("Data");
     o->AddComponent<DataSpy>("D", &log);
     eng.Step(0.02f);

@@ -36,9 +36,9 @@ class EngineWidgetLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EngineWidgetLayout, RectComesFromAnchorsPivotAndSize) {
     const LayoutCase& c = GetParam();
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(canvas);
     auto* w = eng.GetScene().CreateObject("W", canvas)->AddComponent<engine::Image>();
     w->anchorMin = c.anchorMin;
     w->anchorMax = c.anchorMax;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A canvas with one 300 x 400 panel whose bottom left is at (100, 200).
 engine::Image* PanelOnACanvas(engine::Engine& eng) {
     SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(canvas);
     auto* p = eng.GetScene().CreateObject("Panel", canvas)->AddComponent<engine::Image>();
     p->anchorMin = p->anchorMax = {0, 0};
     p->pivot = {0, 0};
@@ -73,7 +73,7 @@ engine::Image* PanelOnACanvas(engine::Engine& eng) {
 }
 
 TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     SceneObject* panel = &PanelOnACanvas(eng)->Object();
     // An object without a widget in between does not count as a parent rectangle.
     SceneObject* group = eng.GetScene().CreateObject("Group", panel);
@@ -84,7 +84,7 @@ TEST(EngineWidgets, NestedWidgetsPlaceAgainstTheirParentWidget) {
 }
 
 TEST(EngineWidgets, PlacementMovesAndScalesAWidgetWithItsSubtreeAboutItsPivot) {
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     engine::Image* p = PanelOnACanvas(eng);
     SceneObject* panel = &p->Object();
     SceneObject* canvas = panel->Parent();
@@ -122,7 +122,7 @@ TEST_P(EngineCanvasScale, FitsTheReferenceAndGrowsAlongTheLongerSide) {
     config.screenSize = c.screen;
     engine::Engine eng(config);
     SceneObject* canvasObject = eng.GetScene().CreateObject("Canvas");
-    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+    auto* canvas = enginefakes::AddCanvas(canvasObject);
     EXPECT_FLOAT_EQ(canvas->ScaleFor(c.screen), c.scale);
     const Vector2 size = canvas->SizeFor(c.screen);
     EXPECT_NEAR(size.x, c.size.x, 1e-2f);
@@ -142,9 +142,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CanvasCase{"NoScreenYet", {0, 0}, 1.0f, {0, 0}}),
     [](const ::testing::TestParamInfo<CanvasCase>& p) { return std::string(p.param.name); });
 
+// The reference screen is the game's: without one a canvas counts pixels, and
+// a widget outside any canvas is placed against the screen.
+TEST(EngineWidgets, WithoutAReferenceSizeCanvasUnitsArePixels) {
+    const Vector2 screen{450, 800};
+    engine::Engine eng(engine::EngineConfig{.screenSize = screen});
+    SceneObject* canvasObject = eng.GetScene().CreateObject("Canvas");
+    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+    EXPECT_FLOAT_EQ(canvas->ScaleFor(screen), 1.0f);
+    auto* half = eng.GetScene().CreateObject("Half", canvasObject)->AddComponent<engine::Image>();
+    half->anchorMax = {0.5f, 1.0f};
+    half->anchorMin = {0, 0};
+    half->sizeDelta = {0, 0};
+    ExpectRect(half->WorldRect(), {0, 0}, {225, 800});
+    const Vector2 got = canvas->ScreenToCanvas({100, 200}, screen);
+    EXPECT_NEAR(got.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(got.y, 600.0f, 1e-3f);
+
+    auto* loose = eng.GetScene().CreateObject("Loose")->AddComponent<engine::Panel>();
+    loose->Stretch();
+    ExpectRect(loose->LayoutRect(), {0, 0}, screen);
+}
+
 TEST(EngineWidgets, ScreenPixelsFromTheTopLeftBecomeCanvasUnitsFromTheBottomLeft) {
-    engine::Engine eng;
-    auto* canvas = eng.GetScene().CreateObject("Canvas")->AddComponent<engine::Canvas>();
+    engine::Engine eng{enginefakes::OnScreen()};
+    auto* canvas = enginefakes::AddCanvas(eng.GetScene().CreateObject("Canvas"));
     const Vector2 screen{450, 800};
     struct Case {
         Vector2 pixels, units;
@@ -204,7 +226,7 @@ private:
 class EngineInput : public ::testing::Test {
 protected:
     HookLog log;  // before the engine: its teardown still logs
-    engine::Engine eng;
+    engine::Engine eng{enginefakes::OnScreen()};
     SceneObject* canvas = nullptr;
     SceneObject* panel = nullptr;
     SceneObject* icon = nullptr;
@@ -222,7 +244,7 @@ protected:
     void SetUp() override {
         engine::Scene& s = eng.GetScene();
         canvas = s.CreateObject("Canvas");
-        canvas->AddComponent<engine::Canvas>();
+        enginefakes::AddCanvas(canvas);
         SceneObject* back = s.CreateObject("Back", canvas);
         back->AddComponent<engine::Image>()->Stretch();
         back->AddComponent<Button>("back", &log);
@@ -277,7 +299,7 @@ TEST_F(EngineInput, HiddenAndSwitchedOffWidgetsAreSkipped) {
 
 TEST_F(EngineInput, PressTakesTheTopmostCanvasWhichSwallowsItEvenWithoutAHandler) {
     SceneObject* overlay = eng.GetScene().CreateObject("Overlay");
-    overlay->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(overlay);
     SceneObject* blocker = eng.GetScene().CreateObject("Blocker", overlay);
     Place(blocker, {0, 0}, {360, 1280});
     EXPECT_EQ(Press({250, 250}), HookLog{}) << "the overlay's widget took it";
@@ -320,7 +342,7 @@ TEST_F(EngineInput, PressQueuedByAHandlerCountsForTheNextFrame) {
         }
     };
     SceneObject* over = eng.GetScene().CreateObject("Over");
-    over->AddComponent<engine::Canvas>();
+    enginefakes::AddCanvas(over);
     SceneObject* all = eng.GetScene().CreateObject("All", over);
     all->AddComponent<engine::Image>()->Stretch();
     auto* r = all->AddComponent<Requeue>();

@@ -108,7 +108,11 @@ protected:
         return renderer;
     }
 
-    engine::Canvas* AddCanvas() { return Scene().CreateObject("Canvas")->AddComponent<engine::Canvas>(); }
+    engine::Canvas* AddCanvas() {
+        auto* canvas = Scene().CreateObject("Canvas")->AddComponent<engine::Canvas>();
+        canvas->referenceSize = {720, 1280};  // the portrait screen these pictures are laid out on
+        return canvas;
+    }
 
     // A widget at a canvas rectangle given by its bottom left corner and size.
     template <typename W>

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Widgets.h"
 #include "engine/gl/Window.h"
 
 namespace {
@@ -12,71 +10,60 @@ using engine::Vector2;
 using engine::gl::WindowEvent;
 using engine::gl::WindowKey;
 
-// Remembers where it was pressed, in canvas units.
-class PressSpy : public engine::ComponentOf<PressSpy>, public engine::PressHandler {
-public:
-    void OnPress(const engine::PressEvent& e) override {
-        ++presses;
-        last = e.position;
-    }
-    int presses = 0;
-    Vector2 last{};
+using engine::gl::KeyBinding;
+using engine::Key;
+
+// A game's keys: two that press points of the screen, two engine keys (one
+// of them under another key's name), and A and Right left unbound.
+const KeyBinding kKeys[] = {
+    {.key = WindowKey::Left, .pressAt = Vector2{0.25f, 0.5f}},
+    {.key = WindowKey::D, .pressAt = Vector2{0.9f, 0.1f}},
+    {.key = WindowKey::Return, .engineKey = Key::Return},
+    {.key = WindowKey::Escape, .engineKey = Key::Left},
+    {.key = WindowKey::Escape, .engineKey = Key::Escape},  // never reached: the first binding counts
 };
 
 struct KeyCase {
     WindowKey key;
-    bool left, right;  // which half was pressed
-    bool returnKey, escapeKey;
+    bool pressed;
+    Vector2 where;  // framebuffer pixels, when pressed
+    bool returnKey, leftKey;
 };
 
 class GlWindowInput : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(GlWindowInput, KeysPressTheirHalfOrBecomeKeys) {
+TEST_P(GlWindowInput, KeysDoWhatTheirBindingSays) {
     const KeyCase& c = GetParam();
     engine::Engine eng;
     const Vector2 screen{900, 1600};
     eng.SetScreenSize(screen);
-    engine::SceneObject* canvas = eng.GetScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::Canvas>();
-    PressSpy* halves[2];
-    for (int side = 0; side < 2; ++side) {
-        auto* half = eng.GetScene().CreateObject(side ? "Right" : "Left", canvas)->AddComponent<engine::Image>();
-        half->anchorMin = {side * 0.5f, 0};
-        half->anchorMax = {0.5f + side * 0.5f, 1};
-        half->sizeDelta = {0, 0};
-        halves[side] = half->Object().AddComponent<PressSpy>();
-    }
-    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Key, {}, c.key}, eng.GetInput(), screen);
+    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Key, {}, c.key}, eng.GetInput(), screen, kKeys);
     eng.Step(1.0f / 60.0f);
-    EXPECT_EQ(halves[0]->presses, c.left ? 1 : 0);
-    EXPECT_EQ(halves[1]->presses, c.right ? 1 : 0);
-    EXPECT_EQ(eng.GetInput().PrimaryDown(), c.left || c.right);
-    EXPECT_EQ(eng.GetInput().KeyDown(engine::Key::Return), c.returnKey);
-    EXPECT_EQ(eng.GetInput().KeyDown(engine::Key::Escape), c.escapeKey);
-    // A half is pressed in its middle (canvas units: 720 wide, 1280 high).
-    for (PressSpy* half : halves) {
-        if (half->presses == 0) continue;
-        EXPECT_NEAR(half->last.y, 640.0f, 1e-3f);
-        EXPECT_NEAR(half->last.x, half == halves[0] ? 180.0f : 540.0f, 1e-3f);
+    EXPECT_EQ(eng.GetInput().PrimaryDown(), c.pressed);
+    if (c.pressed) {
+        EXPECT_EQ(eng.GetInput().PointerPosition(), c.where);
     }
+    EXPECT_EQ(eng.GetInput().KeyDown(Key::Return), c.returnKey);
+    EXPECT_EQ(eng.GetInput().KeyDown(Key::Left), c.leftKey);
+    EXPECT_FALSE(eng.GetInput().KeyDown(Key::Escape));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GlWindowInput,
-                         ::testing::Values(KeyCase{WindowKey::Left, true, false, false, false},
-                                           KeyCase{WindowKey::A, true, false, false, false},
-                                           KeyCase{WindowKey::Right, false, true, false, false},
-                                           KeyCase{WindowKey::D, false, true, false, false},
-                                           KeyCase{WindowKey::Return, false, false, true, false},
-                                           KeyCase{WindowKey::Escape, false, false, false, true}));
+                         ::testing::Values(KeyCase{WindowKey::Left, true, {225, 800}, false, false},
+                                           KeyCase{WindowKey::D, true, {810, 160}, false, false},
+                                           KeyCase{WindowKey::A, false, {}, false, false},
+                                           KeyCase{WindowKey::Right, false, {}, false, false},
+                                           KeyCase{WindowKey::Return, false, {}, true, false},
+                                           KeyCase{WindowKey::Escape, false, {}, false, true}));
 
 TEST(GlWindowPointer, PressesAndMovesAreTheFirstTouchWhereTheyHappen) {
     engine::Engine eng;
     eng.SetScreenSize({450, 800});
-    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Move, {100, 200}}, eng.GetInput(), {450, 800});
+    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Move, {100, 200}}, eng.GetInput(), {450, 800}, kKeys);
     eng.Step(1.0f / 60.0f);
     EXPECT_FALSE(eng.GetInput().PrimaryDown());
     EXPECT_EQ(eng.GetInput().PointerPosition(), (Vector2{100, 200}));
-    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Press, {300, 50}}, eng.GetInput(), {450, 800});
+    engine::gl::QueueInput(WindowEvent{WindowEvent::Kind::Press, {300, 50}}, eng.GetInput(), {450, 800}, kKeys);
     eng.Step(1.0f / 60.0f);
     EXPECT_TRUE(eng.GetInput().PrimaryDown());
     EXPECT_EQ(eng.GetInput().PointerPosition(), (Vector2{300, 50}));

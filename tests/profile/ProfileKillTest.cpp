@@ -21,6 +21,7 @@
 #include "core/Player.h"
 #include "engine/KeyValueStore.h"
 #include "profile/User.h"
+#include "tests/common/GameScenes.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::map<std::string, int> ParseSnapshot(const std::string& s) {
 // The child: bank and buy forever, telling the parent through `fd` what the
 // store holds before and after each operation.
 [[noreturn]] void BankAndBuyForever(const fs::path& file, int fd, unsigned seed) {
-    engine::KeyValueStore store(file);
+    engine::KeyValueStore store(file, gamefixture::GameStore());
     brimlet::User user(store);
     Balance balance;
     balance.SetTables(Table(Balance::kTotalFile, false), Table(Balance::kRecoveryFile, false),
@@ -151,9 +152,9 @@ TEST(ProfileKill, StoreHoldsAWholeStateAfterEveryKill) {
         text << in.rdbuf();
         std::string why;
         if (fs::exists(file)) {
-            ASSERT_TRUE(engine::KeyValueStore::Parse(text.str(), why)) << "round " << round << ": " << why;
+            ASSERT_TRUE(engine::KeyValueStore::Parse(text.str(), gamefixture::GameStore().header, why)) << "round " << round << ": " << why;
         }
-        engine::KeyValueStore reread(file);
+        engine::KeyValueStore reread(file, gamefixture::GameStore());
         ASSERT_TRUE(reread.LoadProblem().empty()) << reread.LoadProblem();
         // ...and hold, per key, the value before or after the operation under way.
         if (lastBefore.empty()) continue;

@@ -112,15 +112,20 @@ TEST(AppLeaderboardFile, KeepsTheBestHundredWithDatesAcrossRestarts) {
     const fs::path dir = fs::temp_directory_path() / ("brimlet-board-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path file = dir / "leaderboard.txt";
+    const engine::LocalGameServices::Config config{.file = file, .header = "mygame-leaderboard 1"};
     {
-        engine::LocalGameServices services(file, "Ari");
+        engine::LocalGameServices services({.file = file, .header = config.header, .playerName = "Ari"});
         services.SetClock([] { return std::time_t{1798000000}; });
         services.Initialize({});
         services.Activate();
         services.Authenticate(nullptr);
         for (int s = 1; s <= 120; ++s) services.ReportScore(s * 10, "board", nullptr);
     }
-    engine::LocalGameServices reread(file);
+    std::ifstream written(file);
+    std::string firstLine;
+    std::getline(written, firstLine);
+    EXPECT_EQ(firstLine, "mygame-leaderboard 1") << "the board is written with the header it was given";
+    engine::LocalGameServices reread(config);
     const auto& board = reread.Board("board");
     ASSERT_EQ(board.size(), engine::LocalGameServices::kKeep);
     EXPECT_EQ(board.front().score, 1200);
@@ -128,11 +133,14 @@ TEST(AppLeaderboardFile, KeepsTheBestHundredWithDatesAcrossRestarts) {
     EXPECT_EQ(board.front().player, "Ari");
     EXPECT_EQ(board.front().date.size(), 10u);  // YYYY-MM-DD
 
-    // A damaged file is kept aside and a new board starts.
-    std::ofstream(file, std::ios::trunc) << "garbage\n";
-    engine::LocalGameServices damaged(file);
-    EXPECT_TRUE(damaged.Board("board").empty());
+    // Another game's board, or a damaged file, is kept aside and a new board starts.
+    engine::LocalGameServices other({.file = file, .header = "othergame-leaderboard 1"});
+    EXPECT_TRUE(other.Board("board").empty());
     EXPECT_TRUE(fs::exists(dir / "leaderboard.txt.damaged-1"));
+    std::ofstream(file, std::ios::trunc) << "garbage\n";
+    engine::LocalGameServices damaged(config);
+    EXPECT_TRUE(damaged.Board("board").empty());
+    EXPECT_TRUE(fs::exists(dir / "leaderboard.txt.damaged-2"));
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,38 @@
+// The browser's side of Platform.h: navigator.language, new tabs, and files
+// in Emscripten's in-memory file system that the browser's storage keeps.
+#include "engine/DurableFile.h"
+#include "engine/Platform.h"
+#include "engine/web/Browser.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+// The browser's language is the device's.
+std::string SystemLanguageFromEnvironment() { return web::BrowserLanguage(); }
+
+// In the browser an address opens in a new tab.
+bool OpenWithSystem(const std::string& address) { return web::OpenInNewTab(address); }
+
+// The page brings the kept files back into this folder before the game starts.
+std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName) {
+    return std::filesystem::path("/") / folderName;
+}
+
+// The virtual file system goes with the page; the browser's storage stays.
+bool KeepFile(const std::filesystem::path& file, std::string_view contents) {
+    return WriteFileDurably(file, contents) && web::KeepInBrowser(file, contents);
+}
+
+// The browser keeps the damaged copy too, so a reload does not lose it.
+void KeepMovedAside(const std::filesystem::path& copy) {
+    std::ifstream in(copy, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    web::KeepInBrowser(copy, bytes);
+}
+
+// The page has said why the browser keeps nothing, once for every file.
+bool PlatformReportsKeepFailures() { return true; }
+
+}  // namespace engine
