@@ -24,8 +24,6 @@
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
-#include "course/Tile.h"
-#include "course/TileManager.h"
 #include "engine/Localization.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -94,19 +92,7 @@ GameManager* FindManager(engine::Engine& engine) {
     return object ? object->GetComponent<GameManager>() : nullptr;
 }
 
-// The lane the next hop must go to (a count about to run out slides the
-// tile across as the hop starts), so a test can play a run on purpose.
-const char* NextLane(const GameManager& gm) {
-    const Player& player = gm.GetPlayer();
-    const TileManager& tm = gm.GetTileManager();
-    const Tile* tile = tm.TileAt(tm.CurIndex() < 0 ? 0 : player.TileID() + player.Jump());
-    if (!tile) return "None";
-    RnL lane = tile->GetRnL();
-    if (IsLaneSwitching(tile->GetPattern().type) && tile->Turn() <= 1 && tile->GetState() == State::Stop) {
-        lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-    }
-    return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None";
-}
+const char* LaneName(RnL lane) { return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None"; }
 
 // Notes what the tests read: the splash line, hops (a hop is the character
 // leaving a standing state for a flight), the first lobby frame.
@@ -201,7 +187,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
         screen = MenuStateName(gm->GetMenuState());
         score = gm->GetPlayer().Score();
         player = StateName(gm->GetPlayer().GetState());
-        nextLane = NextLane(*gm);
+        nextLane = LaneName(gm->NextLane());
         const auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
         hint = touch && touch->HintUp();
         const GameApplication& app = *GameApplication::get();  // made with the game scene
@@ -241,12 +227,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
     const engine::Canvas* canvas = object ? engine::ui::FindCanvas(*object) : nullptr;
     if (!widget || !canvas) return "null";
     const engine::Rect r = widget->WorldRect();
-    const Vector2 screen = g_page->engine->ScreenSize();
-    const float scale = canvas->ScaleFor(screen);
-    const Vector2 c = (r.min + r.max) * 0.5f;
+    const Vector2 centre = canvas->CanvasToScreen((r.min + r.max) * 0.5f, g_page->engine->ScreenSize());
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "{\"x\":%.1f,\"y\":%.1f,\"shown\":%s}", static_cast<double>(c.x * scale),
-                  static_cast<double>(screen.y - c.y * scale), object->ActiveInHierarchy() ? "true" : "false");
+    std::snprintf(buffer, sizeof buffer, "{\"x\":%.1f,\"y\":%.1f,\"shown\":%s}", static_cast<double>(centre.x),
+                  static_cast<double>(centre.y), object->ActiveInHierarchy() ? "true" : "false");
     g_page->state = buffer;
     return g_page->state.c_str();
 }
