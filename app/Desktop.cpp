@@ -20,6 +20,8 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
@@ -286,6 +288,13 @@ void PageFrame(void* arg) {
     __builtin_unreachable();
 }
 
+// Hands `value` to the page as text, valid until the next call. Text that is
+// not UTF-8 (it never should be) is replaced, not thrown over.
+const char* Answer(const nlohmann::ordered_json& value) {
+    PageHost& host = *g_page->host;
+    host.answer = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return host.answer.c_str();
+}
 #endif
 
 }  // namespace
@@ -296,45 +305,47 @@ void PageFrame(void* arg) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     using namespace brimlet;
     if (!g_page) return "{}";
-    PageHost& p = *g_page->host;
+    const PageHost& host = *g_page->host;
     engine::Engine& engine = *g_page->engine;
-    const char* screen = "Splash";
-    const char* player = "None";
-    const char* nextLane = "None";
-    bool hint = false;
-    std::string language;
-    int score = 0, best = 0, gold = 0, runGold = 0;
+    // Until the game scene has loaded, the game's own fields read as these.
+    nlohmann::ordered_json state = {
+        {"screen", "Splash"},
+        {"loaded", host.loaded},
+        {"splash", host.splashLine},
+        {"score", 0},
+        {"best", 0},
+        {"gold", 0},
+        {"runGold", 0},
+        {"player", "None"},
+        {"nextLane", "None"},
+        {"hint", false},
+        {"language", ""},
+    };
     if (GameManager* gm = FindManager(engine)) {
-        screen = MenuStateName(gm->GetMenuState());
-        score = gm->GetPlayer().Score();
-        player = StateName(gm->GetPlayer().GetState());
-        nextLane = LaneName(gm->NextLane());
         const auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
-        hint = touch && touch->HintUp();
         const GameApplication& app = *GameApplication::get();  // made with the game scene
         const User& user = app.GetUser();
-        language = app.Texts().CurrentLanguage();
-        best = user.Score();
-        gold = user.Gold();
-        runGold = user.LastRunGold();
-    }
-    std::string splash;
-    for (char c : p.splashLine) {
-        if (c == '"' || c == '\\') splash += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) splash += c;
+        state["screen"] = MenuStateName(gm->GetMenuState());
+        state["score"] = gm->GetPlayer().Score();
+        state["best"] = user.Score();
+        state["gold"] = user.Gold();
+        state["runGold"] = user.LastRunGold();
+        state["player"] = StateName(gm->GetPlayer().GetState());
+        state["nextLane"] = LaneName(gm->NextLane());
+        state["hint"] = touch && touch->HintUp();
+        state["language"] = app.Texts().CurrentLanguage();
     }
     const Vector2 size = engine.ScreenSize();
-    char buffer[640];
-    std::snprintf(buffer, sizeof buffer,
-                  "{\"screen\":\"%s\",\"loaded\":%s,\"splash\":\"%s\",\"score\":%d,\"best\":%d,\"gold\":%d,"
-                  "\"runGold\":%d,\"player\":\"%s\",\"nextLane\":\"%s\",\"hint\":%s,\"language\":\"%s\",\"hops\":%d,\"musicOff\":%s,\"effectsOff\":%s,\"paused\":%s,"
-                  "\"audio\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%lld,\"lobbyShownAt\":%.1f}",
-                  screen, p.loaded ? "true" : "false", splash.c_str(), score, best, gold, runGold, player, nextLane, hint ? "true" : "false", language.c_str(), p.hops,
-                  SoundManager::Bgm() ? "true" : "false", SoundManager::Sfx() ? "true" : "false",
-                  engine.GetTime().Paused() ? "true" : "false", engine::web::AudioState().c_str(),
-                  static_cast<int>(size.x), static_cast<int>(size.y), g_page->driver->Frames(), p.lobbyShownAt);
-    p.answer = buffer;
-    return p.answer.c_str();
+    state["hops"] = host.hops;
+    state["musicOff"] = SoundManager::Bgm();
+    state["effectsOff"] = SoundManager::Sfx();
+    state["paused"] = engine.GetTime().Paused();
+    state["audio"] = engine::web::AudioState();
+    state["width"] = static_cast<int>(size.x);
+    state["height"] = static_cast<int>(size.y);
+    state["frames"] = g_page->driver->Frames();
+    state["lobbyShownAt"] = host.lobbyShownAt;
+    return Answer(state);
 }
 
 // Where the widget of the object named `name` is on the screen (its centre,
@@ -349,11 +360,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
     if (!widget || !canvas) return "null";
     const engine::Rect r = widget->WorldRect();
     const Vector2 centre = canvas->CanvasToScreen((r.min + r.max) * 0.5f, g_page->engine->ScreenSize());
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "{\"x\":%.1f,\"y\":%.1f,\"shown\":%s}", static_cast<double>(centre.x),
-                  static_cast<double>(centre.y), object->ActiveInHierarchy() ? "true" : "false");
-    g_page->host->answer = buffer;
-    return g_page->host->answer.c_str();
+    return Answer({{"x", centre.x}, {"y", centre.y}, {"shown", object->ActiveInHierarchy()}});
 }
 #endif
 
