@@ -51,7 +51,6 @@ void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     }
 }
 
-
 // The window and the renderer a host draws with.
 struct Display {
     std::unique_ptr<engine::gl::Window> window;
