@@ -3,8 +3,6 @@
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
-#include "course/Tile.h"
-#include "course/TileManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -51,18 +49,10 @@ engine::Vector2 Bot::LanePoint(RnL lane) const {
 }
 
 void Bot::PlanTap() {
-    GameManager& gm = *m_manager;
-    const Player& player = gm.GetPlayer();
-    const TileManager& tm = gm.GetTileManager();
-    const int32_t target = tm.CurIndex() < 0 ? 0 : player.TileID() + player.Jump();
+    const int32_t target = m_manager->NextIndex();
     if (target == m_plannedFor) return;
-    const Tile* tile = tm.TileAt(target);
-    if (!tile) return;
-    RnL lane = tile->GetRnL();
-    // A count about to run out slides the tile across as the hop starts.
-    if (IsLaneSwitching(tile->GetPattern().type) && tile->Turn() <= 1 && tile->GetState() == State::Stop) {
-        lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-    }
+    RnL lane = m_manager->NextLane();
+    if (lane == RnL::None) return;
     if (Chance(m_random, m_settings.errorRate)) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
     float reaction = m_settings.reaction * (1.0f + m_settings.reactionSpread * Signed(m_random));
     if (Chance(m_random, m_settings.hesitateRate)) reaction *= 3.0f + Signed(m_random);
@@ -103,10 +93,7 @@ void Bot::BeforeFrame() {
                 const auto* widget = button->Object().GetComponent<engine::Image>();
                 const auto* canvas = engine::ui::FindCanvas(button->Object());
                 const engine::Rect r = widget->WorldRect();
-                const engine::Vector2 c = (r.min + r.max) * 0.5f;
-                const engine::Vector2 screen = m_engine.ScreenSize();
-                const float scale = canvas->ScaleFor(screen);
-                input.QueuePress({c.x * scale, screen.y - c.y * scale});
+                input.QueuePress(canvas->CanvasToScreen((r.min + r.max) * 0.5f, m_engine.ScreenSize()));
                 m_continue = false;
             } else if (!m_continue && !AnimatedButton::Pending()) {
                 PressReturnOffTheInterface();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/GameDef.h"
+#include "engine/FrameDriver.h"
 #include "engine/Math.h"
 #include "engine/Random.h"
 
@@ -84,5 +85,18 @@ private:
 };
 
 const char* ReasonName(REASON r);
+
+// The bot at the controls of a host without a window: its taps are each
+// frame's input and it looks at every finished frame. The headless run and
+// the benchmarks drive their frames through it, at a fixed frame time.
+class BotHost : public engine::FrameHost {
+public:
+    explicit BotHost(Bot& bot) : m_bot(bot) {}
+    void QueueInput(engine::Input&, engine::Vector2) override { m_bot.BeforeFrame(); }
+    void AfterStep() override { m_bot.AfterFrame(); }
+
+private:
+    Bot& m_bot;
+};
 
 }  // namespace brimlet

@@ -1,10 +1,10 @@
 #include "app/Desktop.h"
 
-#include <optional>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,19 +15,18 @@
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
+#include "engine/FrameDriver.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
-#include "course/Tile.h"
-#include "course/TileManager.h"
 #include "engine/Localization.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -43,10 +42,6 @@ namespace {
 
 using engine::Vector2;
 
-// A frame longer than this (a stall, a dragged window) counts as this long,
-// so the game never jumps ahead by more than a few frames' worth.
-constexpr float kLongestFrame = 0.1f;  // seconds
-
 void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     switch (tap) {
         case Tap::Left: input.QueuePress(framebuffer * kLeftHalf, 0); break;
@@ -58,26 +53,187 @@ void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     }
 }
 
-#ifdef __EMSCRIPTEN__
-// In the browser the page's frame callback runs the loop, one frame per call,
-// and nothing may block. The engine and what it draws with live on: main's
-// stack is never unwound.
-struct PageLoop {
-    engine::Engine* engine = nullptr;
+// The window and the renderer a host draws with.
+struct Display {
     std::unique_ptr<engine::gl::Window> window;
     std::unique_ptr<engine::gl::Renderer> renderer;
-    double last = 0.0;
-    bool away = false;  // the tab is hidden: the game holds still
+};
+
+// Opens the window (hidden, for the screenshot run) and the renderer on it,
+// or says on stderr why not.
+std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options& options) {
+    const bool screenshot = !options.screenshot.empty();
+    const char* prefix = screenshot ? "brimlet: --screenshot: " : "brimlet: ";
+    engine::gl::WindowConfig config;
+    config.width = options.windowWidth;
+    config.height = options.windowHeight;
+    config.title = kTitle;
+    if (screenshot) {
+        config.visible = false;
+        config.vsync = false;
+        config.samples = 0;  // the off-screen target has its own
+    }
+    std::string error;
+    Display display;
+    display.window = engine::gl::Window::Open(config, error);
+    if (!display.window) {
+        std::fprintf(stderr, "%s%s%s\n", prefix, error.c_str(),
+                     screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
+        return std::nullopt;
+    }
+    display.renderer = engine::gl::Renderer::Create(faces, error);
+    if (!display.renderer) {
+        std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),
+                     error.c_str());
+        return std::nullopt;
+    }
+    return display;
+}
+
+// The desktop window: its events are the input, its clock the frame time.
+// Minimised or after losing the focus the player is away; minimised, there
+// is nothing to draw and no framebuffer to size the screen by.
+class WindowHost : public engine::FrameHost {
+public:
+    explicit WindowHost(Display& display) : m_window(*display.window), m_renderer(*display.renderer) {}
+
+    engine::HostState Poll() override {
+        // Minimised, wait for the window system instead of spinning.
+        m_window.Poll(m_window.Minimised() ? 0.25 : 0.0);
+        const bool minimised = m_window.Minimised();
+        const bool focused = m_window.Focused();
+        // A window that never had the focus (a display without a window
+        // manager gives none) is not away: only losing the focus is.
+        m_hadFocus = m_hadFocus || focused;
+        return {.framebuffer = minimised ? Vector2{} : m_window.FramebufferSize(),
+                .away = minimised || (m_hadFocus && !focused),
+                .draw = !minimised};
+    }
+    double Seconds() override { return m_window.Seconds(); }
+    void QueueInput(engine::Input& input, Vector2 screen) override {
+        for (const auto& e : m_window.Events()) engine::gl::QueueInput(e, input, screen, kWindowKeys);
+    }
+    void Draw(engine::Scene& scene, Vector2 framebuffer) override {
+        m_renderer.Render(scene, framebuffer);
+        m_window.SwapBuffers();
+    }
+
+protected:
+    engine::gl::Window& m_window;
+    engine::gl::Renderer& m_renderer;
+
+private:
+    bool m_hadFocus = false;
+};
+
+// The screenshot run: frames of 1/60 s in a hidden window, drawing into an
+// off-screen target, with the scripted taps (and the bot) as input. Only the
+// last frame is drawn, or every frame, timed, with --measure.
+class ScreenshotHost : public engine::FrameHost {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ScreenshotHost(Display& display, const Options& options, Vector2 framebuffer, Bot* bot)
+        : m_window(*display.window), m_renderer(*display.renderer), m_options(options), m_framebuffer(framebuffer),
+          m_bot(bot) {}
+
+    engine::HostState Poll() override {
+        // With sound the frames keep to real time, so the output plays them
+        // as a player would hear them.
+        if (m_options.sound) std::this_thread::sleep_until(m_began + std::chrono::microseconds(1000000LL * m_frame / 60));
+        m_window.Poll();
+        lastDrawn = m_options.measure || m_frame + 1 == m_options.frames;
+        return {.framebuffer = m_framebuffer, .away = false, .draw = lastDrawn};
+    }
+    void QueueInput(engine::Input& input, Vector2 screen) override {
+        while (m_nextTap < m_options.taps.size() && TapFrame(m_nextTap) == m_frame) {
+            QueueTap(input, m_options.taps[m_nextTap], screen);
+            ++m_nextTap;
+        }
+        if (m_bot) m_bot->BeforeFrame();
+        m_stepStart = Clock::now();
+    }
+    void AfterStep() override {
+        updateSeconds += std::chrono::duration<double>(Clock::now() - m_stepStart).count();
+        if (m_bot) m_bot->AfterFrame();
+        ++m_frame;
+    }
+    void Draw(engine::Scene& scene, Vector2 framebuffer) override {
+        const auto start = Clock::now();
+        m_renderer.Render(scene, framebuffer);
+        m_renderer.Finish();
+        drawSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        drawCalls += m_renderer.Stats().drawCalls;
+        mostDrawCalls = std::max(mostDrawCalls, m_renderer.Stats().drawCalls);
+        ++drawn;
+    }
+
+    int Frame() const { return m_frame; }
+
+    // What --measure reports.
+    double updateSeconds = 0.0, drawSeconds = 0.0;
+    long long drawCalls = 0;
+    int mostDrawCalls = 0, drawn = 0;
+    bool lastDrawn = false;  // the frame just run was drawn
+
+private:
+    engine::gl::Window& m_window;
+    engine::gl::Renderer& m_renderer;
+    const Options& m_options;
+    const Vector2 m_framebuffer;
+    Bot* m_bot;
+    const Clock::time_point m_began = Clock::now();
+    Clock::time_point m_stepStart;
+    std::size_t m_nextTap = 0;
+    int m_frame = 0;
+};
+
+#ifdef __EMSCRIPTEN__
+// In the browser the page's frame callback runs the frames, one per call, and
+// nothing may block. The window host serves, but for the canvas, which
+// follows the page, and a hidden tab, which is away and draws nothing.
+// Emscripten's GLFW delivers input between frames: each frame takes what
+// arrived, then Poll starts the next batch.
+class PageHost : public WindowHost {
+public:
+    explicit PageHost(Display& display, engine::Engine& engine) : WindowHost(display), m_engine(engine) {}
+
+    engine::HostState Poll() override {
+        engine::web::FitCanvas();
+        // Like the desktop window when minimised: game time and sound stop
+        // (the page silences the browser's sound at once, too; a hidden tab
+        // gets few frames or none).
+        const bool hidden = engine::web::PageHidden();
+        return {.framebuffer = m_window.FramebufferSize(), .away = hidden, .draw = !hidden};
+    }
+    void QueueInput(engine::Input& input, Vector2 screen) override {
+        WindowHost::QueueInput(input, screen);
+        m_window.Poll();
+    }
+    void AfterStep() override { Observe(); }
+
     // What the page's tests may read (window.brimletState()).
     std::string splashLine;
     bool loaded = false;
     int hops = 0;
-    State lastState = State::None;
     double lobbyShownAt = -1.0;  // ms since the page opened, at the first lobby frame
-    long long frames = 0;
-    std::string state;
+    std::string answer;          // the last JSON handed to the page
+
+private:
+    void Observe();
+
+    engine::Engine& m_engine;
+    State m_lastState = State::None;
 };
-PageLoop* g_page = nullptr;
+
+// The engine and what the page draws with live on: main's stack is never unwound.
+struct Page {
+    std::optional<Display> display;
+    std::optional<PageHost> host;
+    std::optional<engine::FrameDriver> driver;
+    engine::Engine* engine = nullptr;
+};
+Page* g_page = nullptr;
 
 const char* StateName(State state) {
     switch (state) {
@@ -91,96 +247,55 @@ const char* StateName(State state) {
     return "None";
 }
 
+const char* LaneName(RnL lane) { return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None"; }
+
 GameManager* FindManager(engine::Engine& engine) {
     engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
     return object ? object->GetComponent<GameManager>() : nullptr;
 }
 
-// The lane the next hop must go to (a count about to run out slides the
-// tile across as the hop starts), so a test can play a run on purpose.
-const char* NextLane(const GameManager& gm) {
-    const Player& player = gm.GetPlayer();
-    const TileManager& tm = gm.GetTileManager();
-    const Tile* tile = tm.TileAt(tm.CurIndex() < 0 ? 0 : player.TileID() + player.Jump());
-    if (!tile) return "None";
-    RnL lane = tile->GetRnL();
-    if (IsLaneSwitching(tile->GetPattern().type) && tile->Turn() <= 1 && tile->GetState() == State::Stop) {
-        lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-    }
-    return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None";
-}
-
 // Notes what the tests read: the splash line, hops (a hop is the character
 // leaving a standing state for a flight), the first lobby frame.
-void Observe(PageLoop& p) {
-    GameManager* gm = FindManager(*p.engine);
+void PageHost::Observe() {
+    GameManager* gm = FindManager(m_engine);
     if (!gm) {
-        if (engine::SceneObject* line = p.engine->GetScene().FindByName("Loading")) {
-            if (const auto* text = line->GetComponent<engine::Text>()) p.splashLine = text->GetText();
+        if (engine::SceneObject* line = m_engine.GetScene().FindByName("Loading")) {
+            if (const auto* text = line->GetComponent<engine::Text>()) splashLine = text->GetText();
         }
         return;
     }
-    p.loaded = true;
+    loaded = true;
     const State state = gm->GetPlayer().GetState();
-    if (p.lastState == State::Stop && state == State::Move) ++p.hops;
-    p.lastState = state;
-    if (p.lobbyShownAt < 0.0 && gm->GetMenuState() == MenuState::Lobby) p.lobbyShownAt = emscripten_get_now();
+    if (m_lastState == State::Stop && state == State::Move) ++hops;
+    m_lastState = state;
+    if (lobbyShownAt < 0.0 && gm->GetMenuState() == MenuState::Lobby) lobbyShownAt = emscripten_get_now();
 }
 
 void PageFrame(void* arg) {
-    PageLoop& p = *static_cast<PageLoop*>(arg);
-    engine::Engine& engine = *p.engine;
-    if (engine.QuitRequested()) {
+    Page& page = *static_cast<Page*>(arg);
+    if (!page.driver->Frame()) {
         emscripten_cancel_main_loop();
         engine::web::ShowFarewell();
-        return;
-    }
-    engine::web::FitCanvas();
-    const Vector2 framebuffer = p.window->FramebufferSize();
-    if (framebuffer.x != engine.ScreenSize().x || framebuffer.y != engine.ScreenSize().y) {
-        engine.SetScreenSize(framebuffer);
-    }
-    // Like the desktop window when minimised: game time and sound stop (the
-    // page silences the browser's sound at once, too; a hidden tab gets few
-    // frames or none).
-    const bool hidden = engine::web::PageHidden();
-    if (hidden != p.away) {
-        p.away = hidden;
-        engine.GetTime().SetPaused(hidden);
-        if (engine::AudioOutput* sound = engine.GetAudioOutput()) {
-            if (hidden) {
-                sound->Pause();
-            } else {
-                sound->Resume();
-            }
-        }
-    }
-    // The browser delivered these between frames; Poll then starts the next batch.
-    for (const auto& e : p.window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer, kWindowKeys);
-    p.window->Poll();
-
-    const double now = p.window->Seconds();
-    const float dt = std::clamp(static_cast<float>(now - p.last), 0.0f, kLongestFrame);
-    p.last = now;
-    engine.Step(dt);
-    ++p.frames;
-    Observe(p);
-    if (!hidden) {
-        p.renderer->Render(engine.GetScene(), framebuffer);
-        p.window->SwapBuffers();
     }
 }
 
-[[noreturn]] void RunInPage(engine::Engine& engine, std::unique_ptr<engine::gl::Window> window,
-                            std::unique_ptr<engine::gl::Renderer> renderer) {
-    static PageLoop loop;
-    loop.engine = &engine;
-    loop.window = std::move(window);
-    loop.renderer = std::move(renderer);
-    loop.last = loop.window->Seconds();
-    g_page = &loop;
-    emscripten_set_main_loop_arg(PageFrame, &loop, 0, true);
+[[noreturn]] void RunInPage(engine::Engine& engine, Display display) {
+    static Page page;
+    page.engine = &engine;
+    page.display.emplace(std::move(display));
+    page.host.emplace(*page.display, engine);
+    page.driver.emplace(engine, *page.host);
+    g_page = &page;
+    emscripten_set_main_loop_arg(PageFrame, &page, 0, true);
     __builtin_unreachable();
+}
+
+// Hands `value` to the page as text, valid until the next call. Text that is
+// not UTF-8 (it never should be) is replaced, not thrown over.
+const char* Answer(const nlohmann::ordered_json& value) {
+    PageHost& host = *g_page->host;
+    host.answer = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return host.answer.c_str();
 }
 #endif
 
@@ -192,44 +307,47 @@ void PageFrame(void* arg) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     using namespace brimlet;
     if (!g_page) return "{}";
-    PageLoop& p = *g_page;
-    const char* screen = "Splash";
-    const char* player = "None";
-    const char* nextLane = "None";
-    bool hint = false;
-    std::string language;
-    int score = 0, best = 0, gold = 0, runGold = 0;
-    if (GameManager* gm = FindManager(*p.engine)) {
-        screen = MenuStateName(gm->GetMenuState());
-        score = gm->GetPlayer().Score();
-        player = StateName(gm->GetPlayer().GetState());
-        nextLane = NextLane(*gm);
+    const PageHost& host = *g_page->host;
+    engine::Engine& engine = *g_page->engine;
+    // Until the game scene has loaded, the game's own fields read as these.
+    nlohmann::ordered_json state = {
+        {"screen", "Splash"},
+        {"loaded", host.loaded},
+        {"splash", host.splashLine},
+        {"score", 0},
+        {"best", 0},
+        {"gold", 0},
+        {"runGold", 0},
+        {"player", "None"},
+        {"nextLane", "None"},
+        {"hint", false},
+        {"language", ""},
+    };
+    if (GameManager* gm = FindManager(engine)) {
         const auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
-        hint = touch && touch->HintUp();
         const GameApplication& app = *GameApplication::get();  // made with the game scene
         const User& user = app.GetUser();
-        language = app.Texts().CurrentLanguage();
-        best = user.Score();
-        gold = user.Gold();
-        runGold = user.LastRunGold();
+        state["screen"] = MenuStateName(gm->GetMenuState());
+        state["score"] = gm->GetPlayer().Score();
+        state["best"] = user.Score();
+        state["gold"] = user.Gold();
+        state["runGold"] = user.LastRunGold();
+        state["player"] = StateName(gm->GetPlayer().GetState());
+        state["nextLane"] = LaneName(gm->NextLane());
+        state["hint"] = touch && touch->HintUp();
+        state["language"] = app.Texts().CurrentLanguage();
     }
-    std::string splash;
-    for (char c : p.splashLine) {
-        if (c == '"' || c == '\\') splash += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) splash += c;
-    }
-    const Vector2 size = p.engine->ScreenSize();
-    char buffer[640];
-    std::snprintf(buffer, sizeof buffer,
-                  "{\"screen\":\"%s\",\"loaded\":%s,\"splash\":\"%s\",\"score\":%d,\"best\":%d,\"gold\":%d,"
-                  "\"runGold\":%d,\"player\":\"%s\",\"nextLane\":\"%s\",\"hint\":%s,\"language\":\"%s\",\"hops\":%d,\"musicOff\":%s,\"effectsOff\":%s,\"paused\":%s,"
-                  "\"audio\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%lld,\"lobbyShownAt\":%.1f}",
-                  screen, p.loaded ? "true" : "false", splash.c_str(), score, best, gold, runGold, player, nextLane, hint ? "true" : "false", language.c_str(), p.hops,
-                  SoundManager::Bgm() ? "true" : "false", SoundManager::Sfx() ? "true" : "false",
-                  p.engine->GetTime().Paused() ? "true" : "false", engine::web::AudioState().c_str(),
-                  static_cast<int>(size.x), static_cast<int>(size.y), p.frames, p.lobbyShownAt);
-    p.state = buffer;
-    return p.state.c_str();
+    const Vector2 size = engine.ScreenSize();
+    state["hops"] = host.hops;
+    state["musicOff"] = SoundManager::Bgm();
+    state["effectsOff"] = SoundManager::Sfx();
+    state["paused"] = engine.GetTime().Paused();
+    state["audio"] = engine::web::AudioState();
+    state["width"] = static_cast<int>(size.x);
+    state["height"] = static_cast<int>(size.y);
+    state["frames"] = g_page->driver->Frames();
+    state["lobbyShownAt"] = host.lobbyShownAt;
+    return Answer(state);
 }
 
 // Where the widget of the object named `name` is on the screen (its centre,
@@ -243,170 +361,67 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
     const engine::Canvas* canvas = object ? engine::ui::FindCanvas(*object) : nullptr;
     if (!widget || !canvas) return "null";
     const engine::Rect r = widget->WorldRect();
-    const Vector2 screen = g_page->engine->ScreenSize();
-    const float scale = canvas->ScaleFor(screen);
-    const Vector2 c = (r.min + r.max) * 0.5f;
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "{\"x\":%.1f,\"y\":%.1f,\"shown\":%s}", static_cast<double>(c.x * scale),
-                  static_cast<double>(screen.y - c.y * scale), object->ActiveInHierarchy() ? "true" : "false");
-    g_page->state = buffer;
-    return g_page->state.c_str();
+    const Vector2 centre = canvas->CanvasToScreen((r.min + r.max) * 0.5f, g_page->engine->ScreenSize());
+    return Answer({{"x", centre.x}, {"y", centre.y}, {"shown", object->ActiveInHierarchy()}});
 }
 #endif
 
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
-    std::string error;
-    engine::gl::WindowConfig config;
-    config.width = options.windowWidth;
-    config.height = options.windowHeight;
-    config.title = kTitle;
-    auto window = engine::gl::Window::Open(config, error);
-    if (!window) {
-        std::fprintf(stderr, "brimlet: %s; `brimlet --headless --autoplay` plays without a window\n", error.c_str());
-        return 1;
-    }
-    auto renderer = engine::gl::Renderer::Create(faces, error);
-    if (!renderer) {
-        std::fprintf(stderr, "brimlet: the renderer cannot start on %s: %s\n", window->Describe().c_str(), error.c_str());
-        return 1;
-    }
+    std::optional<Display> display = OpenDisplay(faces, options);
+    if (!display) return 1;
     // Sound through OpenAL, or silence (said once) when no device opens.
     engine.SetAudioOutput(engine::OpenAudioOutput());
 #ifdef __EMSCRIPTEN__
-    RunInPage(engine, std::move(window), std::move(renderer));
+    RunInPage(engine, std::move(*display));
 #endif
-
-    engine::Time& time = engine.GetTime();
-    bool away = false;  // minimised or not focused: the game holds still
-    // A window that never had the focus (a display without a window manager
-    // gives none) is not away: only losing the focus stops the game.
-    bool hadFocus = false;
-    double last = window->Seconds();
-    while (!window->CloseRequested() && !engine.QuitRequested()) {
-        // Minimised, there is nothing to draw: wait for the window system
-        // instead of spinning.
-        window->Poll(window->Minimised() ? 0.25 : 0.0);
-        const Vector2 framebuffer = window->FramebufferSize();
-        // A minimised window may report a framebuffer of nothing: the game
-        // keeps the size it had.
-        if (!window->Minimised() &&
-            (framebuffer.x != engine.ScreenSize().x || framebuffer.y != engine.ScreenSize().y)) {
-            engine.SetScreenSize(framebuffer);
-        }
-        const bool focused = window->Focused();
-        hadFocus = hadFocus || focused;
-        const bool nowAway = window->Minimised() || (hadFocus && !focused);
-        if (nowAway != away) {
-            away = nowAway;
-            time.SetPaused(away);
-            if (engine::AudioOutput* sound = engine.GetAudioOutput()) {
-                if (away) {
-                    sound->Pause();
-                } else {
-                    sound->Resume();
-                }
-            }
-        }
-        for (const auto& e : window->Events()) engine::gl::QueueInput(e, engine.GetInput(), framebuffer, kWindowKeys);
-
-        const double now = window->Seconds();
-        const float dt = std::clamp(static_cast<float>(now - last), 0.0f, kLongestFrame);
-        last = now;
-        engine.Step(dt);
-        if (!window->Minimised()) {
-            renderer->Render(engine.GetScene(), framebuffer);
-            window->SwapBuffers();
-        }
+    WindowHost host(*display);
+    engine::FrameDriver driver(engine, host);
+    while (!display->window->CloseRequested() && driver.Frame()) {
     }
     return 0;
 }
 
 int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
                   const BotSettings& botSettings) {
-    std::string error;
-    engine::gl::WindowConfig config;
-    config.width = options.windowWidth;
-    config.height = options.windowHeight;
-    config.title = kTitle;
-    config.visible = false;
-    config.vsync = false;
-    config.samples = 0;  // the off-screen target has its own
-    auto window = engine::gl::Window::Open(config, error);
-    if (!window) {
-        std::fprintf(stderr, "brimlet: --screenshot: %s\n", error.c_str());
-        return 1;
-    }
-    auto renderer = engine::gl::Renderer::Create(faces, error);
-    if (!renderer) {
-        std::fprintf(stderr, "brimlet: --screenshot: the renderer cannot start on %s: %s\n",
-                     window->Describe().c_str(), error.c_str());
-        return 1;
-    }
+    std::optional<Display> display = OpenDisplay(faces, options);
+    if (!display) return 1;
     // The picture has the window's framebuffer size (more pixels than the
     // window on a high-DPI screen).
-    const Vector2 framebuffer = window->FramebufferSize();
+    const Vector2 framebuffer = display->window->FramebufferSize();
     const int width = static_cast<int>(framebuffer.x), height = static_cast<int>(framebuffer.y);
+    std::string error;
     auto target = engine::gl::OffscreenTarget::Create(width, height, 4, error);
     if (!target) {
         std::fprintf(stderr, "brimlet: --screenshot: %s\n", error.c_str());
         return 1;
     }
+    // The bot reads the screen size from its first frame.
     engine.SetScreenSize(framebuffer);
-
-    const float dt = 1.0f / 60.0f;
-    std::size_t nextTap = 0;
-    // With --measure every frame is drawn, as in the window, and timed;
-    // otherwise only the last one is.
-    using Clock = std::chrono::steady_clock;
-    double updateSeconds = 0.0, drawSeconds = 0.0;
-    long long drawCalls = 0;
-    int mostDrawCalls = 0, drawn = 0, frames = 0;
-    bool lastDrawn = false;
-    // With sound the frames keep to real time, so the output plays them as
-    // a player would hear them.
     if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
-    const auto began = Clock::now();
     std::optional<Bot> bot;
     if (options.autoplay) bot.emplace(engine, botSettings);
+    ScreenshotHost host(*display, options, framebuffer, bot ? &*bot : nullptr);
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / 60.0f});
     target->Bind();
-    for (int frame = 0; frame < options.frames && !engine.QuitRequested(); ++frame) {
-        if (options.sound) std::this_thread::sleep_until(began + std::chrono::microseconds(1000000LL * frame / 60));
-        window->Poll();
-        while (nextTap < options.taps.size() && TapFrame(nextTap) == frame) {
-            QueueTap(engine.GetInput(), options.taps[nextTap], framebuffer);
-            ++nextTap;
-        }
-        if (bot) bot->BeforeFrame();
-        const auto start = Clock::now();
-        engine.Step(dt);
-        const auto stepped = Clock::now();
-        if (bot) bot->AfterFrame();
-        updateSeconds += std::chrono::duration<double>(stepped - start).count();
-        ++frames;
-        lastDrawn = options.measure || frame + 1 == options.frames;
-        if (!lastDrawn) continue;
-        renderer->Render(engine.GetScene(), framebuffer);
-        renderer->Finish();
-        drawSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
-        drawCalls += renderer->Stats().drawCalls;
-        mostDrawCalls = std::max(mostDrawCalls, renderer->Stats().drawCalls);
-        ++drawn;
+    while (host.Frame() < options.frames && driver.Frame()) {
     }
-    if (!lastDrawn) renderer->Render(engine.GetScene(), framebuffer);  // the game quit early
+    engine::gl::Renderer& renderer = *display->renderer;
+    if (!host.lastDrawn) renderer.Render(engine.GetScene(), framebuffer);  // the game quit early
     std::vector<uint8_t> pixels;
     target->Read(pixels);
     if (!engine::gl::WritePng(options.screenshot, width, height, pixels, error)) {
         std::fprintf(stderr, "brimlet: --screenshot: %s\n", error.c_str());
         return 1;
     }
-    const auto& stats = renderer->Stats();
+    const auto& stats = renderer.Stats();
     std::printf("screenshot: %s, %d x %d, %d frames, %d draw calls, %d meshes, %d glyphs\n", options.screenshot.c_str(),
                 width, height, options.frames, stats.drawCalls, stats.meshes, stats.glyphs);
-    if (options.measure && drawn > 0) {
+    if (options.measure && host.drawn > 0) {
         std::printf("frames: update %.3f ms, drawing %.3f ms (to the last pixel, on %s), draw calls %.1f a frame, "
                     "%d at most, over %d frames\n",
-                    1e3 * updateSeconds / frames, 1e3 * drawSeconds / drawn, window->Describe().c_str(),
-                    static_cast<double>(drawCalls) / drawn, mostDrawCalls, drawn);
+                    1e3 * host.updateSeconds / host.Frame(), 1e3 * host.drawSeconds / host.drawn,
+                    display->window->Describe().c_str(), static_cast<double>(host.drawCalls) / host.drawn,
+                    host.mostDrawCalls, host.drawn);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// The game in a desktop window: the frame loop that polls the window, runs
-// a frame of the engine and draws it, and the screenshot run that plays
-// scripted taps and writes the last frame to a PNG.
+// The hosts that draw: the desktop window (in the browser, the page), and
+// the screenshot run that plays scripted taps and writes the last frame to a
+// PNG. Each opens the window and renderer the same way and is a thin host of
+// the frame driver (engine/FrameDriver.h), which runs their frames.
 #pragma once
 
 #include "app/Options.h"

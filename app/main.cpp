@@ -18,6 +18,7 @@
 #include "app/Options.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
+#include "engine/FrameDriver.h"
 #include "engine/GameServices.h"
 #include "engine/Messages.h"
 #include "engine/Platform.h"
@@ -151,16 +152,14 @@ int main(int argc, char** argv) {
                     r.screens.c_str());
     });
 
-    const float dt = 1.0f / options->frameRate;
+    BotHost host(bot);
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / options->frameRate});
     // A run that outlasts an hour of game time means the bot is stuck: stop.
     const long long framesPerRunLimit = static_cast<long long>(3600.0f * options->frameRate);
     long long framesThisRun = 0;
     int lastFinished = 0;
     const auto wallStart = std::chrono::steady_clock::now();
-    while (bot.RunsFinished() < options->runs && !engine.QuitRequested()) {
-        bot.BeforeFrame();
-        engine.Step(dt);
-        bot.AfterFrame();
+    while (bot.RunsFinished() < options->runs && driver.Frame()) {
         if (bot.RunsFinished() != lastFinished) {
             lastFinished = bot.RunsFinished();
             framesThisRun = 0;

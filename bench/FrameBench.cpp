@@ -21,6 +21,7 @@
 #include "core/Player.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
+#include "engine/FrameDriver.h"
 #include "engine/Widgets.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
@@ -50,6 +51,19 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Draws every frame into the hidden window, as the window host would.
+class DrawingHost : public brimlet::BotHost {
+public:
+    DrawingHost(brimlet::Bot& bot, engine::gl::Renderer& renderer, engine::Vector2 size)
+        : BotHost(bot), m_renderer(renderer), m_size(size) {}
+    engine::HostState Poll() override { return {.framebuffer = m_size, .away = false, .draw = true}; }
+    void Draw(engine::Scene& scene, engine::Vector2 framebuffer) override { m_renderer.Render(scene, framebuffer); }
+
+private:
+    engine::gl::Renderer& m_renderer;
+    engine::Vector2 m_size;
+};
+
 struct Game {
     explicit Game(uint64_t seed)
         : engine(engine::EngineConfig{.seed = seed, .screenSize = brimlet::kReferenceScreen}) {
@@ -64,12 +78,15 @@ struct Game {
                                                                           .continueRate = 0.5f,
                                                                           .seed = seed});
         manager = engine.GetScene().FindWithTag(brimlet::kGameManagerTag)->GetComponent<brimlet::GameManager>();
+        host = std::make_unique<brimlet::BotHost>(*bot);
+        driver = std::make_unique<engine::FrameDriver>(engine, *host, engine::FrameDriverConfig{.fixedFrame = kFrame});
     }
-    void Frame() {
-        bot->BeforeFrame();
-        engine.Step(kFrame);
-        bot->AfterFrame();
+    // From here on every frame is drawn too.
+    void DrawInto(engine::gl::Renderer& renderer, engine::Vector2 size) {
+        host = std::make_unique<DrawingHost>(*bot, renderer, size);
+        driver = std::make_unique<engine::FrameDriver>(engine, *host, engine::FrameDriverConfig{.fixedFrame = kFrame});
     }
+    void Frame() { driver->Frame(); }
     // A run in progress: on the course, not falling or waiting to fall.
     bool RunUnderWay() const {
         const brimlet::State s = manager->GetPlayer().GetState();
@@ -79,6 +96,8 @@ struct Game {
 
     engine::Engine engine;
     std::unique_ptr<brimlet::Bot> bot;
+    std::unique_ptr<brimlet::BotHost> host;
+    std::unique_ptr<engine::FrameDriver> driver;
     brimlet::GameManager* manager = nullptr;
 };
 
@@ -113,8 +132,10 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // of the scene walk.
 void BM_IdleFrame(benchmark::State& state) {
     Game game(2);
-    for (int i = 0; i < 10; ++i) game.engine.Step(kFrame);
-    for (auto _ : state) game.engine.Step(kFrame);
+    engine::FrameHost nobody;  // no input, nothing drawn
+    engine::FrameDriver driver(game.engine, nobody, {.fixedFrame = kFrame});
+    for (int i = 0; i < 10; ++i) driver.Frame();
+    for (auto _ : state) driver.Frame();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
@@ -141,20 +162,15 @@ void BM_RenderedFrame(benchmark::State& state) {
         return;
     }
     Game game(3);
-    const engine::Vector2 size = window->FramebufferSize();
-    game.engine.SetScreenSize(size);
+    game.DrawInto(*renderer, window->FramebufferSize());
     // Warm up: runs played and drawn, so every mesh, texture and glyph is on the GPU.
-    for (int i = 0; i < 60 * 120; ++i) {
-        game.Frame();
-        renderer->Render(game.engine.GetScene(), size);
-    }
+    for (int i = 0; i < 60 * 120; ++i) game.Frame();
     long long runFrames = 0, runAllocations = 0, drawCalls = 0, maxDrawCalls = 0;
     for (auto _ : state) {
         const bool underWay = game.RunUnderWay();
         g_allocations = 0;
         g_counting = underWay;
         game.Frame();
-        renderer->Render(game.engine.GetScene(), size);
         g_counting = false;
         renderer->Finish();
         if (underWay) {

@@ -6,6 +6,7 @@
 #include "core/CameraController.h"
 #include "core/Player.h"
 #include "core/Starting.h"
+#include "course/Tile.h"
 #include "course/TileManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -28,6 +29,15 @@ void GameManager::OnCreate() {
 void GameManager::OnStart() {
     GameInit();
     SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+}
+
+int32_t GameManager::NextIndex() const {
+    return m_wiring.tileManager->CurIndex() < 0 ? 0 : m_wiring.player->TileID() + m_wiring.player->Jump();
+}
+
+RnL GameManager::NextLane() const {
+    const Tile* tile = m_wiring.tileManager->TileAt(NextIndex());
+    return tile ? tile->LaneAtNextHop() : RnL::None;
 }
 
 void GameManager::SwitchMenuState(MenuState state) {

@@ -81,6 +81,11 @@ public:
         return m_wiring.menuObjs[static_cast<std::size_t>(state)];
     }
     engine::Vector3 Offset() const { return m_offset; }
+    // The course index the next hop lands on (the first row before the first hop).
+    int32_t NextIndex() const;
+    // The lane that hop must go to, as the tile will be when it starts;
+    // None when that row is not laid.
+    RnL NextLane() const;
 
 protected:
     void OnCreate() override;

@@ -196,6 +196,12 @@ void Tile::InitPattern(const Tile* tile) {
     }
 }
 
+RnL Tile::LaneAtNextHop() const {
+    const bool slides = IsLaneSwitching(m_pattern->type) && m_turn <= 1 && m_state == State::Stop;
+    if (!slides) return m_rnl;
+    return m_rnl == RnL::Left ? RnL::Right : RnL::Left;
+}
+
 int32_t Tile::GetJump() const {
     if (m_pattern->type == TILE::No101) return 2;
     if (m_pattern->type == TILE::No102) return 3;

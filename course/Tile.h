@@ -64,6 +64,10 @@ public:
     int32_t Wait() const { return m_wait; }
     int32_t Turn() const { return m_turn; }
     State GetState() const { return m_state; }
+    // The lane the tile is in once the next hop has started: a count about to
+    // run out slides it across as the hop starts (one already sliding is
+    // counted in the lane it is sliding to).
+    RnL LaneAtNextHop() const;
     bool IsDummy() const { return m_bDummy; }
     float DummyLevel() const { return m_dummy; }
     bool GlassArmed() const { return m_bCheck; }

@@ -33,9 +33,10 @@ public:
     // output lets go of its voice before the source's memory goes.
     virtual void Forget(const AudioSource* source) = 0;
 
-    // The window pauses sound while it is minimised or has lost the focus,
-    // and resumes it after; the sources carry on meanwhile, so on resuming
-    // every voice picks up where its source now is.
+    // The frame driver pauses sound while the host is away (a minimised
+    // window, lost focus, a hidden tab) and resumes it after; the sources
+    // carry on meanwhile, so on resuming every voice picks up where its
+    // source now is.
     virtual void Pause() = 0;
     virtual void Resume() = 0;
     virtual bool Paused() const = 0;

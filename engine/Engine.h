@@ -1,8 +1,9 @@
 // The engine: owns the scene, the clocks, input, the stores, and runs frames.
 //
-// The main loop belongs to whoever drives the engine (a window, a browser
-// frame callback, a test, the bot): each call of `Step(frameDuration)` runs one
-// frame, in this order (docs/engine.md has the details):
+// The main loop belongs to whoever drives the engine (the hosts through the
+// frame driver, engine/FrameDriver.h; tests directly): each call of
+// `Step(frameDuration)` runs one frame, in this order (docs/engine.md has the
+// details):
 //
 //   1. clocks advance by the frame duration (times the time scale; 0 if paused)
 //   2. OnStart of components that have not started yet

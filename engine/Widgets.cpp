@@ -77,6 +77,11 @@ Vector2 Canvas::ScreenToCanvas(Vector2 p, Vector2 size) const {
     return {p.x / s, (size.y - p.y) / s};
 }
 
+Vector2 Canvas::CanvasToScreen(Vector2 p, Vector2 size) const {
+    const float s = ScaleFor(size);
+    return {p.x * s, size.y - p.y * s};
+}
+
 void Text::SetNumber(long long value) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);

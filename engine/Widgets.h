@@ -88,7 +88,9 @@ public:
     // Screen pixels per canvas unit, and the canvas size for a screen.
     float ScaleFor(Vector2 screenPixels) const;
     Vector2 SizeFor(Vector2 screenPixels) const;
+    // Screen pixels (from the top left) as canvas units (from the bottom left), and back.
     Vector2 ScreenToCanvas(Vector2 screenPixels, Vector2 screenSize) const;
+    Vector2 CanvasToScreen(Vector2 canvasUnits, Vector2 screenSize) const;
 };
 
 class Image : public ComponentOf<Image, Widget> {

@@ -608,11 +608,7 @@ protected:
         return dust ? dust->FindChild("Puff") : nullptr;
     }
     brimlet::RnL WrongLane() {
-        brimlet::Tile* t = NextTile();
-        brimlet::RnL lane = t->GetRnL();
-        if (brimlet::IsLaneSwitching(t->GetPattern().type) && t->Turn() <= 1) {
-            lane = lane == brimlet::RnL::Left ? brimlet::RnL::Right : brimlet::RnL::Left;
-        }
+        const brimlet::RnL lane = Manager().NextLane();
         return lane == brimlet::RnL::Left ? brimlet::RnL::Right : brimlet::RnL::Left;
     }
 };

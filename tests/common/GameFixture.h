@@ -84,9 +84,7 @@ protected:
         Frames(1);
     }
     // The tile the next hop lands on (course index).
-    int32_t NextIndex() {
-        return Tiles().CurIndex() < 0 ? 0 : Player().TileID() + Player().Jump();
-    }
+    int32_t NextIndex() { return Manager().NextIndex(); }
     brimlet::Tile* NextTile() { return Tiles().TileAt(NextIndex()); }
     // Hops into `lane` and waits for the landing (or the fall).
     void HopTo(brimlet::RnL lane) {
@@ -96,12 +94,8 @@ protected:
     }
     // Hops to wherever the next tile will be when the hop lands.
     void HopRight() {
-        brimlet::Tile* t = NextTile();
-        ASSERT_NE(t, nullptr);
-        brimlet::RnL lane = t->GetRnL();
-        if (brimlet::IsLaneSwitching(t->GetPattern().type) && t->Turn() <= 1) {
-            lane = lane == brimlet::RnL::Left ? brimlet::RnL::Right : brimlet::RnL::Left;
-        }
+        const brimlet::RnL lane = Manager().NextLane();
+        ASSERT_NE(lane, brimlet::RnL::None);
         HopTo(lane);
     }
 

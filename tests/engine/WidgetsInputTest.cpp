@@ -164,18 +164,21 @@ TEST(EngineWidgets, WithoutAReferenceSizeCanvasUnitsArePixels) {
     ExpectRect(loose->LayoutRect(), {0, 0}, screen);
 }
 
-TEST(EngineWidgets, ScreenPixelsFromTheTopLeftBecomeCanvasUnitsFromTheBottomLeft) {
+TEST(EngineWidgets, ScreenPixelsFromTheTopLeftBecomeCanvasUnitsFromTheBottomLeftAndBack) {
     engine::Engine eng{enginefakes::OnScreen()};
     auto* canvas = enginefakes::AddCanvas(eng.GetScene().CreateObject("Canvas"));
-    const Vector2 screen{450, 800};
     struct Case {
-        Vector2 pixels, units;
+        Vector2 screen, pixels, units;
     };
-    for (const Case& c : {Case{{0, 0}, {0, 1280}}, Case{{450, 800}, {720, 0}}, Case{{225, 400}, {360, 640}},
-                          Case{{45, 80}, {72, 1152}}}) {
-        const Vector2 got = canvas->ScreenToCanvas(c.pixels, screen);
+    for (const Case& c : {Case{{450, 800}, {0, 0}, {0, 1280}}, Case{{450, 800}, {450, 800}, {720, 0}},
+                          Case{{450, 800}, {225, 400}, {360, 640}}, Case{{450, 800}, {45, 80}, {72, 1152}},
+                          Case{{1280, 720}, {640, 360}, {1137.778f, 640}}, Case{{1280, 720}, {0, 720}, {0, 0}}}) {
+        const Vector2 got = canvas->ScreenToCanvas(c.pixels, c.screen);
         EXPECT_NEAR(got.x, c.units.x, 1e-3f);
         EXPECT_NEAR(got.y, c.units.y, 1e-3f);
+        const Vector2 back = canvas->CanvasToScreen(c.units, c.screen);
+        EXPECT_NEAR(back.x, c.pixels.x, 1e-3f) << "screen " << c.screen.x << " x " << c.screen.y;
+        EXPECT_NEAR(back.y, c.pixels.y, 1e-3f) << "screen " << c.screen.x << " x " << c.screen.y;
     }
 }
 

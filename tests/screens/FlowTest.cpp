@@ -27,12 +27,8 @@ class ScreensFlow : public screensfixture::ScreensFixture {
 protected:
     // Hops into the lane the next tile is not in, and waits for the result screen.
     void Fall() {
-        brimlet::Tile* t = NextTile();
-        ASSERT_NE(t, nullptr);
-        RnL lane = t->GetRnL();
-        if (brimlet::IsLaneSwitching(t->GetPattern().type) && t->Turn() <= 1) {
-            lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-        }
+        const RnL lane = Manager().NextLane();
+        ASSERT_NE(lane, RnL::None);
         HopTo(lane == RnL::Left ? RnL::Right : RnL::Left);
         ASSERT_TRUE(RunUntil([&] { return Menu() == MenuState::Result; }, 10.0f));
     }

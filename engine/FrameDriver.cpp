@@ -1,0 +1,51 @@
+#include "engine/FrameDriver.h"
+
+#include <algorithm>
+
+#include "engine/AudioOutput.h"
+#include "engine/Engine.h"
+
+namespace engine {
+
+FrameDriver::FrameDriver(Engine& engine, FrameHost& host, FrameDriverConfig config)
+    : m_engine(engine), m_host(host), m_config(config) {
+    if (m_config.fixedFrame <= 0.0f) m_last = m_host.Seconds();
+}
+
+bool FrameDriver::Frame() {
+    if (m_engine.QuitRequested()) return false;
+    const HostState state = m_host.Poll();
+    const Vector2 size = state.framebuffer;
+    if (size.x > 0.0f && size.y > 0.0f && (size.x != m_engine.ScreenSize().x || size.y != m_engine.ScreenSize().y)) {
+        m_engine.SetScreenSize(size);
+    }
+    if (state.away != m_away) SetAway(state.away);
+    m_host.QueueInput(m_engine.GetInput(), m_engine.ScreenSize());
+
+    float dt = m_config.fixedFrame;
+    if (dt <= 0.0f) {
+        const double now = m_host.Seconds();
+        // A clock that went back counts as no time at all.
+        dt = std::clamp(static_cast<float>(now - m_last), 0.0f, kLongestFrame);
+        m_last = now;
+    }
+    m_engine.Step(dt);
+    ++m_frames;
+    m_host.AfterStep();
+    if (state.draw) m_host.Draw(m_engine.GetScene(), size);
+    return true;
+}
+
+void FrameDriver::SetAway(bool away) {
+    m_away = away;
+    m_engine.GetTime().SetPaused(away);
+    if (AudioOutput* sound = m_engine.GetAudioOutput()) {
+        if (away) {
+            sound->Pause();
+        } else {
+            sound->Resume();
+        }
+    }
+}
+
+}  // namespace engine
