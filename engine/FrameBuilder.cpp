@@ -113,8 +113,7 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
     const Matrix4 identity;
     for (const SceneObject* root : scene.Roots()) Collect(*root, identity);
 
-    static const Camera kDefaultCamera{};  // its sky, when nothing looks into the scene
-    const Camera& sky = m_camera ? *m_camera : kDefaultCamera;
+    const Camera& sky = m_camera ? *m_camera : m_defaultCamera;
     list.skyTop = sky.skyTop;
     list.skyHorizon = sky.skyHorizon;
     list.hasCamera = m_camera != nullptr;

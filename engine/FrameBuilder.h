@@ -18,14 +18,11 @@
 
 #include "engine/DrawList.h"
 #include "engine/Font.h"
+#include "engine/Render.h"
 
 namespace engine {
 
-class Camera;
-class Image;
-class Light;
 class Scene;
-class TextMesh;
 
 class FrameBuilder {
 public:
@@ -96,6 +93,7 @@ private:
     std::vector<SceneText> m_sceneTexts;
 
     // The frame's camera and light.
+    const Camera m_defaultCamera{};  // its sky, when nothing looks into the scene
     const Camera* m_camera = nullptr;
     Matrix4 m_cameraWorld;
     const Light* m_light = nullptr;
