@@ -512,6 +512,16 @@ TEST_F(NullFrame, TextInTheSceneFacesTheCameraCentredOnItsObject) {
     EXPECT_EQ(Draw().RunOf(text), nullptr);
 }
 
+TEST_F(NullFrame, ATextOpeningTheFrameSharesTheBatchOfThePicturesAfterIt) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    AddWidget<engine::Text>(canvas, {0, 1180}, {720, 100})->SetText("128");
+    AddWidget<engine::Image>(canvas, {0, 0}, {720, 100})->color = {0, 0, 0, 0.5f};
+    const DrawList& list = Draw();
+    ASSERT_EQ(list.batches.size(), 1u);
+    EXPECT_EQ(list.batches[0].texture, (engine::QuadTexture{.page = 0}));
+    EXPECT_EQ(Stats().drawCalls, 2);
+}
+
 TEST_F(NullFrame, TheInterfaceDrawsInFewBatches) {
     SceneObject* canvas = &AddCanvas()->Object();
     for (int i = 0; i < 40; ++i) {
