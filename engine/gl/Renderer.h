@@ -1,12 +1,15 @@
-// Draws a scene with OpenGL ES 3.0: the sky, the 3D pass from the first
-// live camera, then every shown canvas. docs/render.md gives the order of a
-// frame and what each pass expects of the scene's data.
+// Draws a scene with OpenGL ES 3.0. The frame is worked out first, with no
+// GPU, by the engine's `FrameBuilder` (engine/DrawList.h says what the list
+// holds); this back end only uploads and submits what the list says: the sky,
+// the 3D pass from the first live camera, then every shown canvas.
+// docs/render.md gives the order of a frame and what each pass expects of the
+// scene's data.
 //
 // The renderer owns the GPU copies of what the scene holds: meshes are
 // uploaded on first sight and again when their `version` changes, textures
 // once per `Texture` object, glyphs as the atlas gains them. Copies of data the
 // scene has let go are released every few seconds. A frame in steady state
-// allocates nothing: draw lists and vertex buffers keep their capacity.
+// allocates nothing: the draw list and vertex buffers keep their capacity.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Math.h"
 
 namespace engine {
@@ -24,12 +28,8 @@ struct FontFaces;
 
 namespace engine::gl {
 
-struct RenderStats {
-    int drawCalls = 0;   // every glDraw* of the frame, the sky included
-    int meshes = 0;      // mesh and sprite draws of the 3D pass
-    int glyphs = 0;      // glyph quads, in the scene and on canvases
-    int uploads = 0;     // meshes and textures sent to the GPU this frame
-};
+// drawCalls counts every glDraw* of the frame, the sky included.
+using RenderStats = engine::RenderStats;
 
 class Renderer {
 public:
@@ -43,6 +43,8 @@ public:
     // Draws one frame into the bound framebuffer of `framebufferPixels`.
     void Render(const Scene& scene, Vector2 framebufferPixels);
     const RenderStats& Stats() const;
+    // What the last frame drew; it holds until the next `Render`.
+    const DrawList& Frame() const;
     // Waits until the GPU has drawn everything asked so far (for timing).
     void Finish();
 

@@ -1,10 +1,12 @@
 // The OpenGL ES renderer, drawing small scenes built here into an off-screen
-// picture on a virtual display, and reading the pixels back.
+// picture on a virtual display, and reading the pixels back: what only a real
+// GPU can show (shading, fog, blending, sampling, depth, uploads). What a frame
+// draws, where and over what, is tested headless on the draw list
+// (tests/engine/DrawListTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -178,59 +180,6 @@ TEST_F(GlRenderer, MeshesTakeMaterialAndVertexColoursAndTheLight) {
     EXPECT_TRUE(Near(At(leftX, kH / 2), Expect({0.4f * 0.2f, 0.4f * 0.2f, 0.5f * 0.2f})));
 }
 
-TEST_F(GlRenderer, TheCameraLooksAlongItsZWithXRightAndYUp) {
-    AddCamera();
-    AddSquare({-1.5f, 1.5f, 10}, 0.5f, Color{1, 0, 0});   // up left
-    AddSquare({1.5f, -1.5f, 10}, 0.5f, Color{0, 0, 1});   // down right
-    AddSquare({0, 0, -10}, 3.0f, Color{0, 1, 0});         // behind the camera
-    Draw();
-    const float pixelsPerUnit = 1.0f / 10.0f / std::tan(20.0f * 3.14159265f / 180.0f) * kH / 2;
-    const int dx = static_cast<int>(1.5f * pixelsPerUnit);
-    EXPECT_TRUE(Near(At(kW / 2 - dx, kH / 2 - dx), {255, 0, 0}));
-    EXPECT_TRUE(Near(At(kW / 2 + dx, kH / 2 + dx), {0, 0, 255}));
-    // The red square's edge sits where the field of view puts it (the
-    // aspect does not stretch it).
-    const int edge = kW / 2 - static_cast<int>(1.0f * pixelsPerUnit);
-    EXPECT_TRUE(Near(At(edge - 2, kH / 2 - dx), {255, 0, 0}));
-    EXPECT_FALSE(Near(At(edge + 2, kH / 2 - dx), {255, 0, 0}, 60));
-    // Nothing green: what is behind the camera is not drawn, nor even sent.
-    for (int y = 0; y < kH; y += 8) {
-        for (int x = 0; x < kW; x += 8) ASSERT_FALSE(Near(At(x, y), {0, 255, 0}, 80)) << x << "," << y;
-    }
-    EXPECT_EQ(m_renderer->Stats().meshes, 2);
-
-    // The camera turned round (about y) sees the green square, and only it.
-    engine::Camera* camera = nullptr;
-    for (SceneObject* root : Scene().Roots()) {
-        if (auto* c = root->GetComponent<engine::Camera>()) camera = c;
-    }
-    ASSERT_NE(camera, nullptr);
-    camera->Object().GetTransform().SetLocalEulerAngles({0, 180, 0});
-    Draw();
-    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 255, 0}));
-    EXPECT_EQ(m_renderer->Stats().meshes, 1);
-}
-
-TEST_F(GlRenderer, WhatReachesIntoTheViewIsDrawnWhatLiesOutsideIsNot) {
-    AddCamera();
-    // Centred just outside the left edge, but wide enough to reach in.
-    const float edge = 10.0f * std::tan(20.0f * 3.14159265f / 180.0f) * kW / kH;
-    auto* wide = AddSquare({-edge - 0.5f, 0, 10}, 1.0f, Color{1, 0, 0});
-    AddSquare({-edge - 3.0f, 0, 10}, 1.0f, Color{0, 0, 1}, "Outside");
-    AddSquare({0, 0, 800}, 1.0f, Color{0, 0, 1}, "PastTheFarPlane");
-    Draw();
-    EXPECT_EQ(m_renderer->Stats().meshes, 1);
-    EXPECT_TRUE(Near(At(2, kH / 2), {255, 0, 0}));
-    // Scaled up, the same mesh reaches further.
-    wide->Object().GetTransform().SetLocalPosition({-edge - 2.0f, 0, 10});
-    Draw();
-    EXPECT_EQ(m_renderer->Stats().meshes, 0);
-    wide->Object().GetTransform().SetLocalScale({3, 3, 3});
-    Draw();
-    EXPECT_EQ(m_renderer->Stats().meshes, 1);
-    EXPECT_TRUE(Near(At(2, kH / 2), {255, 0, 0}));
-}
-
 TEST_F(GlRenderer, FarMeshesMeltIntoTheSkyBehindThem) {
     engine::Camera* camera = AddCamera();
     Draw();
@@ -273,15 +222,6 @@ TEST_F(GlRenderer, MeshesUploadOnceAndAgainWhenTheirVersionMoves) {
     Draw();
     EXPECT_EQ(m_renderer->Stats().uploads, 1);
     EXPECT_FALSE(Near(At(kW / 2, kH / 2), {255, 0, 0}, 60));
-}
-
-TEST_F(GlRenderer, BadMeshesAreSkippedNotDrawn) {
-    AddCamera();
-    auto* square = AddSquare({0, 0, 5}, 0.5f, Color{1, 0, 0});
-    square->Object().GetComponent<engine::MeshFilter>()->sharedMesh->indices.push_back(99);  // past the vertices
-    AddSquare({0, 0, 6}, 0.5f, Color{0, 0, 1});
-    Draw();
-    EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 0, 255}));
 }
 
 std::shared_ptr<engine::Texture> Quadrants() {
@@ -350,119 +290,6 @@ TEST_F(GlRenderer, APictureLyingOnASurfaceShowsOverIt) {
     EXPECT_EQ(fought, 0);
 }
 
-TEST_F(GlRenderer, ImagesSitWhereTheCanvasPutsThem) {
-    SceneObject* canvas = &AddCanvas()->Object();
-    // 360 x 640 pixels: half a pixel per canvas unit.
-    auto* image = AddWidget<engine::Image>(canvas, {100, 200}, {200, 100});
-    image->color = {1, 0, 0, 1};
-    Draw();
-    // x 50..150, y 100..150 from the bottom: rows 490..540 from the top.
-    EXPECT_TRUE(Near(At(52, 492), {255, 0, 0}));
-    EXPECT_TRUE(Near(At(147, 537), {255, 0, 0}));
-    EXPECT_FALSE(Near(At(47, 515), {255, 0, 0}, 60));
-    EXPECT_FALSE(Near(At(153, 515), {255, 0, 0}, 60));
-    EXPECT_FALSE(Near(At(100, 487), {255, 0, 0}, 60));
-    EXPECT_FALSE(Near(At(100, 543), {255, 0, 0}, 60));
-
-    // A picture goes upright: its first row at the top.
-    image->sprite = new engine::Sprite{.texture = Quadrants()};
-    image->color = {1, 1, 1, 1};
-    Draw();
-    EXPECT_TRUE(Near(At(55, 495), {255, 0, 0}, 40));
-    EXPECT_TRUE(Near(At(145, 535), {255, 255, 255}, 40));
-    delete image->sprite;
-    image->sprite = nullptr;
-}
-
-struct FillCase {
-    const char* name;
-    engine::Image::FillMethod method;
-    float amount;
-    bool topLeft, topRight, bottomRight, bottomLeft;
-};
-
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
-
-class GlRendererFill : public GlRenderer, public ::testing::WithParamInterface<FillCase> {};
-
-TEST_P(GlRendererFill, FillsShowTheirShare) {
-    const FillCase& c = GetParam();
-    SceneObject* canvas = &AddCanvas()->Object();
-    auto* image = AddWidget<engine::Image>(canvas, {160, 440}, {400, 400});  // pixels 80..280, rows 220..420
-    image->color = {1, 0, 0, 1};
-    image->filled = true;
-    image->fillMethod = c.method;
-    image->SetFillAmount(c.amount);
-    Draw();
-    const auto red = [&](int x, int y) { return Near(At(x, y), {255, 0, 0}, 10); };
-    EXPECT_EQ(red(130, 270), c.topLeft);
-    EXPECT_EQ(red(230, 270), c.topRight);
-    EXPECT_EQ(red(230, 370), c.bottomRight);
-    EXPECT_EQ(red(130, 370), c.bottomLeft);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GlRendererFill,
-    ::testing::Values(FillCase{"Full", engine::Image::FillMethod::Horizontal, 1.0f, true, true, true, true},
-                      FillCase{"LeftHalf", engine::Image::FillMethod::Horizontal, 0.5f, true, false, false, true},
-                      FillCase{"Empty", engine::Image::FillMethod::Horizontal, 0.0f, false, false, false, false},
-                      FillCase{"RingQuarter", engine::Image::FillMethod::Radial360, 0.25f, false, true, false, false},
-                      FillCase{"RingHalf", engine::Image::FillMethod::Radial360, 0.5f, false, true, true, false},
-                      FillCase{"RingThreeQuarters", engine::Image::FillMethod::Radial360, 0.75f, false, true, true,
-                               true},
-                      FillCase{"RingFull", engine::Image::FillMethod::Radial360, 1.0f, true, true, true, true}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(GlRenderer, LaterWidgetsDrawOnTopAndHiddenOnesNotAtAll) {
-    SceneObject* canvas = &AddCanvas()->Object();
-    auto* under = AddWidget<engine::Image>(canvas, {0, 0}, {720, 1280});
-    under->color = {1, 0, 0, 1};
-    auto* over = AddWidget<engine::Image>(&under->Object(), {200, 200}, {200, 200});
-    over->color = {0, 0, 1, 1};
-    Draw();
-    EXPECT_TRUE(Near(At(150, 490), {0, 0, 255}));
-    over->SetEnabled(false);
-    Draw();
-    EXPECT_TRUE(Near(At(150, 490), {255, 0, 0}));
-    over->SetEnabled(true);
-    under->Object().SetActive(false);  // hides its child too
-    Draw();
-    EXPECT_FALSE(Near(At(150, 490), {255, 0, 0}, 60));
-    EXPECT_FALSE(Near(At(150, 490), {0, 0, 255}, 60));
-}
-
-TEST_F(GlRenderer, TextDrawsInsideItsRectangleInBothLanguages) {
-    SceneObject* canvas = &AddCanvas()->Object();
-    auto* text = AddWidget<engine::Text>(canvas, {60, 600}, {600, 120});  // pixels 30..330, rows 280..340
-    text->color = {0.1f, 0.1f, 0.2f, 1};
-    text->fontSize = 64;
-    text->SetText("Best score");
-    Draw();
-    const int regular = DarkPixels(30, 280, 330, 340);
-    EXPECT_GT(regular, 200);
-    EXPECT_EQ(DarkPixels(0, 0, kW, kH), regular);  // nothing outside
-
-    text->bold = true;
-    Draw();
-    EXPECT_GT(DarkPixels(30, 280, 330, 340), regular);
-
-    text->bold = false;
-    text->SetText("\xEC\xB5\x9C\xEA\xB3\xA0 \xEC\xA0\x90\xEC\x88\x98");  // 최고 점수
-    Draw();
-    EXPECT_GT(DarkPixels(30, 280, 330, 340), 200);
-
-    // Left and right alignment put the ink at the rectangle's ends.
-    text->SetText("Gold");
-    text->align = engine::Text::Align::Left;
-    Draw();
-    EXPECT_GT(DarkPixels(30, 280, 130, 340), 50);
-    EXPECT_EQ(DarkPixels(230, 280, 330, 340), 0);
-    text->align = engine::Text::Align::Right;
-    Draw();
-    EXPECT_EQ(DarkPixels(30, 280, 130, 340), 0);
-    EXPECT_GT(DarkPixels(230, 280, 330, 340), 50);
-}
-
 TEST_F(GlRenderer, TextStaysRightWhenTheAtlasGrowsDuringAFrame) {
     SceneObject* canvas = &AddCanvas()->Object();
     auto* first = AddWidget<engine::Text>(canvas, {60, 1000}, {600, 120});  // rows 580..640 from the bottom
@@ -489,47 +316,10 @@ TEST_F(GlRenderer, TextStaysRightWhenTheAtlasGrowsDuringAFrame) {
     EXPECT_TRUE(m_pixels == before) << "the two frames differ";
 }
 
-TEST_F(GlRenderer, TextInTheSceneFacesTheCamera) {
-    engine::Camera* camera = AddCamera();
-    camera->Object().GetTransform().SetLocalEulerAngles({0, 30, 0});
-    SceneObject* label = Scene().CreateObject("Label");
-    // Straight ahead of the turned camera.
-    label->GetTransform().SetLocalPosition({5 * std::sin(30.0f * 3.14159265f / 180.0f), 0,
-                                            5 * std::cos(30.0f * 3.14159265f / 180.0f)});
-    auto* text = label->AddComponent<engine::TextMesh>();
-    text->SetText("+12");
-    text->color = {0.1f, 0.1f, 0.2f, 1};
-    text->size = 0.3f;
-    Draw();
-    const int centre = DarkPixels(kW / 2 - 60, kH / 2 - 40, kW / 2 + 60, kH / 2 + 40);
-    EXPECT_GT(centre, 200);
-    EXPECT_EQ(DarkPixels(0, 0, kW, kH), centre);
-    // Centred on the label, and as wide as the same label straight ahead of
-    // a camera that is not turned: it is seen square on either way.
-    const auto inkSpan = [&] {
-        int minX = kW, maxX = -1;
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                const Rgb p = At(x, y);
-                if (p.r + p.g + p.b < 300) {
-                    minX = std::min(minX, x);
-                    maxX = std::max(maxX, x);
-                }
-            }
-        }
-        return std::pair<int, int>{minX, maxX};
-    };
-    const auto [turnedMin, turnedMax] = inkSpan();
-    EXPECT_NEAR((turnedMin + turnedMax) / 2.0, kW / 2.0, 3.0);
-    camera->Object().GetTransform().SetLocalEulerAngles({0, 0, 0});
-    label->GetTransform().SetLocalPosition({0, 0, 5});
-    Draw();
-    const auto [aheadMin, aheadMax] = inkSpan();
-    EXPECT_GT(aheadMax - aheadMin, 40);
-    EXPECT_NEAR(turnedMax - turnedMin, aheadMax - aheadMin, 2);
-}
-
-TEST_F(GlRenderer, TheInterfaceDrawsInFewBatches) {
+// How many batches the interface takes is the draw list's affair (tests/engine);
+// here the pictures packed onto shared pages must each show their own pixels,
+// and the GPU must draw exactly what the list asked for.
+TEST_F(GlRenderer, PicturesOnSharedPagesShowTheirOwnPixels) {
     SceneObject* canvas = &AddCanvas()->Object();
     for (int i = 0; i < 40; ++i) {
         auto* panel = AddWidget<engine::Image>(canvas, {20, 20.0f + 30.0f * i}, {300, 28});
@@ -552,11 +342,18 @@ TEST_F(GlRenderer, TheInterfaceDrawsInFewBatches) {
         auto* icon = AddWidget<engine::Image>(canvas, {340, 20.0f + 60.0f * i}, {40, 40});
         icon->sprite = sprites.back().get();
     }
+    // A large picture keeps a texture of its own.
+    auto big = std::make_shared<engine::Texture>();
+    big->width = big->height = 600;
+    for (int k = 0; k < 600 * 600; ++k) big->rgba.insert(big->rgba.end(), {0, 200, 0, 255});
+    engine::Sprite bigSprite{.texture = big};
+    AddWidget<engine::Image>(canvas, {400, 600}, {300, 300})->sprite = &bigSprite;
     Draw();
-    // The sky and one batch: plain pictures, small pictures and glyphs share it.
-    EXPECT_EQ(m_renderer->Stats().drawCalls, 2);
+    const engine::DrawList& list = m_renderer->Frame();
+    EXPECT_EQ(m_renderer->Stats().drawCalls, list.DrawCalls());
+    EXPECT_EQ(m_renderer->Stats().uploads, list.uploads);
+    EXPECT_EQ(m_renderer->Stats().uploads, 21);
     EXPECT_EQ(m_renderer->Stats().glyphs, 40 * 4);
-    EXPECT_EQ(m_renderer->Stats().uploads, 20);
     // Each icon shows its own picture, and a plain panel stays white.
     for (int i = 0; i < 20; i += 5) {
         const int level = 40 + 10 * i;
@@ -564,17 +361,9 @@ TEST_F(GlRenderer, TheInterfaceDrawsInFewBatches) {
         EXPECT_TRUE(Near(At(180, row), {level, level, level}, 2)) << i;
     }
     EXPECT_TRUE(Near(At(12, kH - 12), {255, 255, 255}, 30));
-    // A large picture keeps a texture of its own: one more batch, and one
-    // after it for what follows.
-    auto big = std::make_shared<engine::Texture>();
-    big->width = big->height = 600;
-    big->rgba.assign(600 * 600 * 4, 255);
-    engine::Sprite bigSprite{.texture = big};
-    auto* poster = AddWidget<engine::Image>(canvas, {400, 600}, {300, 300});
-    poster->sprite = &bigSprite;
-    AddWidget<engine::Image>(canvas, {400, 100}, {100, 100})->color = {1, 0, 0, 1};
+    EXPECT_TRUE(Near(At(275, kH - 375), {0, 200, 0}, 2));
     Draw();
-    EXPECT_EQ(m_renderer->Stats().drawCalls, 4);
+    EXPECT_EQ(m_renderer->Stats().uploads, 0);
     for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
 }
 

@@ -1,0 +1,63 @@
+// The renderer's own share of a frame, with no GPU: building the draw list
+// of the game scene while the bot plays (walking the scene, culling, sorting,
+// laying out text and widgets). Only the build is timed; the game frame that
+// moves the scene between builds is not. Needs no display.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/Bot.h"
+#include "app/GameScene.h"
+#include "engine/Engine.h"
+#include "engine/Font.h"
+#include "engine/NullRenderer.h"
+#include "engine/Widgets.h"
+
+namespace {
+
+void BM_DrawListBuild(benchmark::State& state) {
+    static const engine::FontFaces faces = [] {
+        std::string why;
+        return engine::LoadFontFaces(why);
+    }();
+    const engine::FontMetrics metrics(faces);
+    engine::Text::SetMetrics(&metrics);
+    engine::Engine engine(engine::EngineConfig{.seed = 4});
+    engine.GetResources().AddRoot(BRIMLET_BENCH_CONTENT_DIR);
+    brimlet::RegisterScenes(engine);
+    engine.LoadScene(brimlet::kGameScene);
+    const engine::Vector2 size{720, 1280};
+    engine.SetScreenSize(size);
+    brimlet::Bot bot(engine, brimlet::BotSettings{.reaction = 0.25f, .reactionSpread = 0.3f, .errorRate = 0.002f,
+                                                  .hesitateRate = 0.01f, .continueRate = 0.5f, .seed = 4});
+    engine::NullRenderer renderer(faces);
+    const auto frame = [&] {
+        bot.BeforeFrame();
+        engine.Step(1.0f / 60.0f);
+        bot.AfterFrame();
+    };
+    // Warm up: runs played and built, so every mesh, picture and glyph is known.
+    for (int i = 0; i < 60 * 120; ++i) {
+        frame();
+        renderer.Render(engine.GetScene(), size);
+    }
+    long long drawCalls = 0, glyphs = 0, frames = 0;
+    for (auto _ : state) {
+        frame();
+        const auto start = std::chrono::steady_clock::now();
+        renderer.Render(engine.GetScene(), size);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        drawCalls += renderer.Stats().drawCalls;
+        glyphs += renderer.Stats().glyphs;
+        ++frames;
+    }
+    engine::Text::SetMetrics(nullptr);
+    state.counters["draw_calls_mean"] = frames ? static_cast<double>(drawCalls) / static_cast<double>(frames) : 0.0;
+    state.counters["glyphs_mean"] = frames ? static_cast<double>(glyphs) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace
