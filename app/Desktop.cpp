@@ -221,11 +221,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     std::snprintf(buffer, sizeof buffer,
                   "{\"screen\":\"%s\",\"loaded\":%s,\"splash\":\"%s\",\"score\":%d,\"best\":%d,\"gold\":%d,"
                   "\"runGold\":%d,\"player\":\"%s\",\"nextLane\":\"%s\",\"hint\":%s,\"language\":\"%s\",\"hops\":%d,\"musicOff\":%s,\"effectsOff\":%s,\"paused\":%s,"
-                  "\"audio\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%lld,\"lobbyShownAt\":%.1f}",
+                  "\"audio\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%lld,\"time\":%.4f,\"lobbyShownAt\":%.1f}",
                   screen, p.loaded ? "true" : "false", splash.c_str(), score, best, gold, runGold, player, nextLane, hint ? "true" : "false", language.c_str(), p.hops,
                   SoundManager::Bgm() ? "true" : "false", SoundManager::Sfx() ? "true" : "false",
                   p.engine->GetTime().Paused() ? "true" : "false", engine::web::AudioState().c_str(),
-                  static_cast<int>(size.x), static_cast<int>(size.y), p.frames, p.lobbyShownAt);
+                  static_cast<int>(size.x), static_cast<int>(size.y), p.frames,
+                  static_cast<double>(p.engine->GetTime().Now()), p.lobbyShownAt);
     p.state = buffer;
     return p.state.c_str();
 }
