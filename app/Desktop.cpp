@@ -346,6 +346,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     state["width"] = static_cast<int>(size.x);
     state["height"] = static_cast<int>(size.y);
     state["frames"] = g_page->driver->Frames();
+    state["time"] = engine.GetTime().Now();  // game seconds, held while paused
     state["lobbyShownAt"] = host.lobbyShownAt;
     return Answer(state);
 }

@@ -138,7 +138,12 @@ protected:
             e.SetAudioOutput(std::move(output));
             if (!SoundManager::get()) return 11;
             script(e, out);
-            return 0;  // the engine and the output go here: the file is finished
+            // The output goes first, so the file ends where the script does:
+            // were the scene to go first, its sources would stop their voices
+            // and the device write silence until it closed (on a busy machine
+            // long enough to be heard as one more gap).
+            e.SetAudioOutput(nullptr);
+            return 0;
         });
     }
 
@@ -215,6 +220,15 @@ std::vector<Stretch> MusicRuns(const Blocks& blocks) {
     if (!runs.empty() && !runs.front().on) runs.erase(runs.begin());
     return runs;
 }
+// The runs as "on 0-24, off 25-44, ...", for a failure's message.
+std::string Describe(const std::vector<Stretch>& runs) {
+    std::string text;
+    for (const Stretch& r : runs) {
+        text += (text.empty() ? "" : ", ") + std::string(r.on ? "on " : "off ") + std::to_string(r.first) + "-" +
+                std::to_string(r.last);
+    }
+    return text;
+}
 
 TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem) {
     const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
@@ -236,7 +250,7 @@ TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem)
     ASSERT_GE(blocks.size(), 50u) << "the file holds at least a second";
 
     const std::vector<Stretch> runs = MusicRuns(blocks);
-    ASSERT_EQ(runs.size(), 4u) << "music, paused, music again, switched off";
+    ASSERT_EQ(runs.size(), 4u) << "music, paused, music again, switched off: " << Describe(runs);
     EXPECT_GE(runs[1].Blocks(), 12u) << "the pause is heard as a gap";
     EXPECT_GE(runs[3].Blocks(), 15u) << "switched off until the end";
 
@@ -276,7 +290,8 @@ TEST_F(EngineOpenAL, HeldSourcesFallSilentAndEachClipIsUploadedOnce) {
                           "13: not one buffer per clip; 14: not one voice per channel that played";
     const std::vector<Block> blocks = Blocks();
     const std::vector<Stretch> runs = MusicRuns(blocks);
-    ASSERT_EQ(runs.size(), 5u) << "music, paused game, music, hidden source, music";
+    ASSERT_EQ(runs.size(), 5u) << "music, paused game, music, hidden source, music: " << Describe(runs) << " of "
+                               << blocks.size() << " blocks";
     EXPECT_GE(runs[1].Blocks(), 12u);
     EXPECT_GE(runs[3].Blocks(), 12u);
     EXPECT_GE(runs[4].Blocks(), 10u) << "the music comes back after the source is shown";

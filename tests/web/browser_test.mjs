@@ -49,17 +49,47 @@ function findBrowser() {
 }
 
 // --- Helpers on the page ----------------------------------------------------
+// Every wait below waits on the game: its screens, its frames, its own time
+// (`time`, seconds, which stops while the game is paused). None waits a
+// length of wall-clock time: below 10 frames a second the game's time runs
+// slower than the wall's (a frame counts at most 0.1 s), so a loaded machine
+// would see the game behind. The wall clock only bounds a wait, so that a
+// hung page fails instead of hanging; the bound is far beyond any machine.
+const kHang = 120000;  // ms of wall time after which a wait counts as hung
 const state = (page) => page.evaluate(() => window.brimletState && window.brimletState());
 
-async function waitFor(page, what, test, timeoutMs = 20000) {
+// Polls the state until `test` holds; gives the last state either way.
+async function poll(page, test, timeoutMs = kHang) {
   const until = Date.now() + timeoutMs;
   let last = null;
   while (Date.now() < until) {
     last = await state(page);
-    if (last && test(last)) return last;
-    await page.waitForTimeout(25);
+    if (last && test(last)) return { ok: true, last };
+    await page.waitForTimeout(25);  // how often to look, not how long to wait
   }
-  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+  return { ok: false, last };
+}
+
+async function waitFor(page, what, test, timeoutMs = kHang) {
+  const { ok, last } = await poll(page, test, timeoutMs);
+  if (!ok) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+  return last;
+}
+
+// Lets `seconds` of the game's own time pass, counted from `since` (a state
+// read earlier) or from now: for what comes in or settles over game time.
+async function gameTime(page, seconds, since = null) {
+  const from = since ? since.time : (await state(page)).time;
+  return waitFor(page, `${seconds} s of game time`, (s) => s.time >= from + seconds);
+}
+
+// Lets `count` of the browser's animation frames pass: the ticks the game's
+// loop runs on, so a game that still ran would have run that many frames.
+function animationFrames(page, count) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const tick = () => (--n <= 0 ? resolve() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }), count);
 }
 
 // Whether a screenshot shows a picture rather than one flat colour: decoded
@@ -107,29 +137,30 @@ async function lanePoint(page, lane) {
 }
 
 // One press by touch or by mouse; returns the state once the hop it started
-// is over, after checking that it gave exactly one hop.
-// `madeUp`: after the touch, the mouse press some browsers make up for it,
-// a little later (by then the hop is under way, so a second press would
+// is under way, after checking that it gave exactly one hop.
+// `madeUp`: after the touch, the mouse press Chromium makes up for it, marked
+// as such, once the hop is under way (so a press that got through would
 // queue a second hop).
 async function hop(page, lane, how, madeUp = false) {
   const before = await waitFor(page, 'the character to stand', (s) => s.player === 'Stop');
   const p = await lanePoint(page, lane);
   if (how === 'touch') await page.touchscreen.tap(p.x, p.y);
   else await page.mouse.click(p.x, p.y);
+  const after = await waitFor(page, 'a hop', (s) => s.hops > before.hops || s.player === 'Fall');
   if (madeUp) {
-    await page.waitForTimeout(60);
     await page.evaluate(({ x, y }) => {
+      const sourceCapabilities = new InputDeviceCapabilities({ firesTouchEvents: true });
       for (const type of ['mousedown', 'mouseup']) {
         document.getElementById('canvas').dispatchEvent(new MouseEvent(type, {
           bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: type === 'mousedown' ? 1 : 0,
+          sourceCapabilities,
         }));
       }
     }, p);
   }
-  const after = await waitFor(page, 'a hop', (s) => s.hops > before.hops || s.player === 'Fall');
-  // Any second press of the same tap would start another hop once this one lands.
-  await page.waitForTimeout(700);
-  const settled = await state(page);
+  // Any second press of the same tap would start another hop once this one
+  // lands: a hop is over well within this much game time.
+  const settled = await gameTime(page, 0.7, after);
   check(settled.hops === before.hops + 1,
         `a ${how} tap in the ${lane.toLowerCase()} half${madeUp ? ', with a made-up mouse press after it,' : ''} ` +
         `gives one hop (hops ${before.hops} -> ${settled.hops})`);
@@ -141,32 +172,35 @@ async function tapAt(page, fx, fy) {
   await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
 }
 
-// Presses until the screen changes: a screen may take no input while it
-// comes in, which lasts longer on a slow machine. `press` runs only while
-// the screen is still `from`, so no press lands on the next screen.
-async function pressUntil(page, from, to, press) {
+// Presses until `done` holds: a screen may take no input while it comes in.
+// Each press gets two seconds of game time to show; `press` runs only while
+// `pending` holds, so no press lands on what comes next.
+async function pressUntil(page, what, pending, done, press) {
   for (let attempt = 0; attempt < 8; ++attempt) {
-    const s = await state(page);
-    if (s && s.screen === to) return s;
-    if (s && s.screen === from) await press();
-    try {
-      return await waitFor(page, `the ${to} screen`, (x) => x.screen === to, 3000);
-    } catch { /* press again */ }
+    const s = await waitFor(page, 'the game', () => true);
+    if (done(s)) return s;
+    if (pending(s)) await press();
+    const { ok, last } = await poll(page, (x) => done(x) || x.time >= s.time + 2);
+    if (ok && done(last)) return last;
   }
-  throw new Error(`no ${to} screen after pressing on the ${from} screen`);
+  throw new Error(`no ${what} after pressing 8 times`);
 }
+const pressFromTo = (page, from, to, press) =>
+  pressUntil(page, `${to} screen after pressing on the ${from} screen`, (s) => s.screen === from,
+             (s) => s.screen === to, press);
 
 async function startRun(page) {
-  await page.waitForTimeout(800);  // the lobby settles in first
-  return pressUntil(page, 'Lobby', 'Game', () => tapAt(page, 0.5, 0.4));  // the course, off the interface
+  await gameTime(page, 0.8);  // the lobby settles in first
+  return pressFromTo(page, 'Lobby', 'Game', () => tapAt(page, 0.5, 0.4));  // the course, off the interface
 }
 
+// A fresh hint takes no presses for half a second of game time.
 async function dismissHint(page) {
-  if (!(await state(page)).hint) return;
-  await page.waitForTimeout(600);
-  await tapAt(page, 0.25, 0.62);
-  await waitFor(page, 'the hint to go', (x) => !x.hint);
-  await page.waitForTimeout(300);
+  const s = await state(page);
+  if (!s.hint) return;
+  await gameTime(page, 0.6, s);
+  await pressUntil(page, 'hint going away', (x) => x.hint, (x) => !x.hint, () => tapAt(page, 0.25, 0.62));
+  await gameTime(page, 0.3);
 }
 
 // A hop into the lane without the tile (or an empty gauge, if that comes first).
@@ -176,13 +210,13 @@ async function fall(page) {
     const p = await lanePoint(page, s.nextLane === 'Left' ? 'Right' : 'Left');
     await page.touchscreen.tap(p.x, p.y);
   }
-  return waitFor(page, 'the result screen', (x) => x.screen === 'Result', 30000);
+  return waitFor(page, 'the result screen', (x) => x.screen === 'Result');
 }
 
 // The result screen's Return banks the run and goes back to the lobby.
 async function restart(page) {
-  await page.waitForTimeout(600);
-  return pressUntil(page, 'Result', 'Lobby', () => page.keyboard.press('Enter'));
+  await gameTime(page, 0.6);
+  return pressFromTo(page, 'Result', 'Lobby', () => page.keyboard.press('Enter'));
 }
 
 async function setHidden(page, hidden) {
@@ -196,13 +230,13 @@ async function setHidden(page, hidden) {
 // A tap on the button whose object has this name.
 async function pressWidget(page, name) {
   let w = null;
-  for (const until = Date.now() + 5000; Date.now() < until; await page.waitForTimeout(50)) {
+  for (const until = Date.now() + kHang; Date.now() < until; await page.waitForTimeout(50)) {
     w = await page.evaluate((n) => window.brimletWidget(n), name);
     if (w && w.shown) break;
   }
   if (!check(w && w.shown, `the ${name} button shows`)) return;
-  await page.waitForTimeout(300);  // it may still be coming in
-  const s = await state(page);
+  const s = await gameTime(page, 0.3);  // it may still be coming in
+  w = await page.evaluate((n) => window.brimletWidget(n), name);
   const box = await page.locator('#canvas').boundingBox();
   await page.touchscreen.tap(box.x + w.x * box.width / s.width, box.y + w.y * box.height / s.height);
 }
@@ -239,7 +273,7 @@ try {
   const lobby = await waitFor(page, 'the lobby', (s) => {
     if (s.splash) splashLines.add(s.splash);
     return s.loaded && s.screen === 'Lobby';
-  }, 60000);
+  });
   const percents = [...splashLines].map((l) => parseFloat(l.replace(/^Loading /, ''))).filter((v) => !isNaN(v));
   check(percents.length > 0 && percents.every((v, i) => i === 0 || v >= percents[i - 1]),
         `the splash counted up (${[...splashLines].join(', ')}) and the load finished`);
@@ -254,13 +288,15 @@ try {
   // it until a gesture. Hold it here as a phone would, to see the first press start it.
   await page.evaluate(() => Promise.all(brimletPage.audioContexts.map((c) => c.suspend())));
   check((await state(page)).audio === 'suspended', 'sound is held before the first press');
-  await page.waitForTimeout(500);
+  await gameTime(page, 0.5);
   await shoot(page, 'lobby');
 
   // A tap off the interface (the course in the middle) starts a run; it is not a hop.
   const run = await startRun(page);
   check(run.hops === 0, 'the tap that starts the run is not a hop');
-  check(run.audio === 'running', `sound runs after the first press (${run.audio})`);
+  // The browser starts the sound a moment after the press, on its own time.
+  const sound = await poll(page, (x) => x.audio === 'running');
+  check(sound.ok, `sound runs after the first press (${sound.last.audio})`);
   // The first run shows how to play; a tap puts the hint away, and is no hop either.
   check(run.hint, 'the first run shows the hint');
   await dismissHint(page);
@@ -289,7 +325,7 @@ try {
 
   const result = await fall(page);
   check(result.runGold > 0, `the run pays gold (${result.runGold})`);
-  await page.waitForTimeout(800);
+  await gameTime(page, 0.8, result);
   await shoot(page, 'result');
   const banked = await restart(page);
   check(banked.gold === result.runGold, `the gold is banked (${banked.gold} = ${result.runGold})`);
@@ -297,66 +333,69 @@ try {
 
   // A hidden tab stops game time, like a minimised window.
   await setHidden(page, true);
-  await page.waitForTimeout(300);
-  const away = await state(page);
-  check(away.paused && away.audio === 'suspended', `a hidden tab pauses the game and its sound (${away.audio})`);
+  const away = await poll(page, (x) => x.paused && x.audio === 'suspended');
+  check(away.ok, `a hidden tab pauses the game and its sound (${JSON.stringify(away.last)})`);
+  // Ten frames later its time still stands.
+  const awayFrames = away.last.frames;
+  const stood = await poll(page, (x) => x.frames >= awayFrames + 10);
+  check(stood.ok && stood.last.time === away.last.time,
+        `the hidden game's time stands (${away.last.time} s, then ${stood.last.time} s)`);
   await setHidden(page, false);
-  const back = await waitFor(page, 'the game to go on', (x) => !x.paused, 3000);
-  await page.waitForTimeout(300);
-  check(!back.paused && (await state(page)).audio === 'running', 'showing the tab again goes on, with sound');
+  const back = await poll(page, (x) => !x.paused && x.audio === 'running');
+  check(back.ok, `showing the tab again goes on, with sound (${JSON.stringify(back.last)})`);
 
   // Both sound switches off, through the options panel.
   await pressWidget(page, 'Options');
-  await page.waitForTimeout(700);
+  await gameTime(page, 0.7);
   await pressWidget(page, 'Music');
-  await page.waitForTimeout(300);
+  await gameTime(page, 0.3);
   await pressWidget(page, 'Sound');
-  const switched = await waitFor(page, 'the switches', (x) => x.musicOff && x.effectsOff, 3000);
-  check(switched.musicOff && switched.effectsOff, 'the options panel switches music and effects off');
+  const switched = await poll(page, (x) => x.musicOff && x.effectsOff);
+  check(switched.ok, 'the options panel switches music and effects off');
 
   // A wide window: the game keeps its portrait shape in the middle.
   await page.setViewportSize({ width: 1280, height: 720 });
-  const wide = await waitFor(page, 'the wide canvas', (x) => x.height === 1440, 3000);
+  const wide = await waitFor(page, 'the wide canvas', (x) => x.height === 1440);
   const wideBox = await page.locator('#canvas').boundingBox();
   check(wide.width === 810 && Math.abs(wideBox.x - (1280 - wideBox.width) / 2) < 1,
         `a wide window letterboxes the portrait canvas (${wide.width}x${wide.height} at x ${wideBox.x})`);
-  await page.waitForTimeout(300);
+  await gameTime(page, 0.3, wide);
   await shoot(page, 'wide');
   await page.setViewportSize({ width: 390, height: 844 });
-  await waitFor(page, 'the narrow canvas again', (x) => x.width === 780 && x.height === 1688, 3000);
+  await waitFor(page, 'the narrow canvas again', (x) => x.width === 780 && x.height === 1688);
 
   // The link asks first, then opens the page in a new tab.
   await pressWidget(page, 'Link');
-  await page.waitForTimeout(500);
-  const popup = context.waitForEvent('page', { timeout: 10000 });
+  await gameTime(page, 0.5);
+  const popup = context.waitForEvent('page', { timeout: kHang });
   await pressWidget(page, 'OK');
   const tab = await popup;
-  await tab.waitForURL(/^https?:/, { timeout: 10000 }).catch(() => {});
+  await tab.waitForURL(/^https?:/, { timeout: kHang }).catch(() => {});
   check(tab.url() === 'https://example.com/brimlet', `the link opens its address in a new tab (${tab.url()})`);
   await tab.close();
-  await page.waitForTimeout(500);
+  await gameTime(page, 0.5);
 
   const stored = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('brimlet-file:')));
   check(stored.includes('brimlet-file:/brimlet/store.txt'), `the profile is in localStorage (${stored.join(', ')})`);
   await page.reload();
-  const reloaded = await waitFor(page, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  const reloaded = await waitFor(page, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
   check(reloaded.gold === banked.gold && reloaded.best === banked.best,
         `gold and best score survive a reload (${reloaded.gold}, ${reloaded.best})`);
   check(reloaded.musicOff && reloaded.effectsOff, 'the sound switches survive a reload');
 
   // Leaving: Escape asks, OK quits, and the page says goodbye.
-  await page.waitForTimeout(800);
+  await gameTime(page, 0.8, reloaded);
   await page.keyboard.press('Escape');
-  await page.waitForTimeout(500);
+  await gameTime(page, 0.5);
   await pressWidget(page, 'OK');
-  await page.waitForFunction(() => document.body.classList.contains('brimlet-farewell'), null, { timeout: 5000 })
+  await page.waitForFunction(() => document.body.classList.contains('brimlet-farewell'), null, { timeout: kHang })
     .catch(() => {});
   const farewell = await page.evaluate(() => ({
     shown: document.body.classList.contains('brimlet-farewell'),
     text: document.getElementById('farewell').innerText,
   }));
   const framesThen = (await state(page)).frames;
-  await page.waitForTimeout(300);
+  await animationFrames(page, 20);  // a game still running would have run these
   check(farewell.shown && /Thanks for playing/.test(farewell.text) && (await state(page)).frames === framesThen,
         `quitting stops the game and thanks the player (${JSON.stringify(farewell.text)})`);
   await writeFile(path.join(out, 'farewell.png'), await page.screenshot());
@@ -371,9 +410,9 @@ try {
   full.on('console', (m) => fullConsole.push(m.text()));
   full.on('pageerror', (e) => fullConsole.push(`page error: ${e.message}`));
   await full.goto(address);
-  const korean = await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  const korean = await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby');
   check(korean.language === 'Korean', `a Korean browser gets Korean texts (${korean.language})`);
-  await page.waitForTimeout(300);
+  await gameTime(full, 0.3, korean);
   await shoot(full, 'lobby-korean');
   await startRun(full);
   await dismissHint(full);
@@ -397,7 +436,7 @@ try {
   const damagedConsole = [];
   damaged.on('console', (m) => damagedConsole.push(m.text()));
   await damaged.goto(address);
-  const fresh2 = await waitFor(damaged, 'the lobby', (x) => x.loaded && x.screen === 'Lobby', 60000);
+  const fresh2 = await waitFor(damaged, 'the lobby', (x) => x.loaded && x.screen === 'Lobby');
   const kept = await damaged.evaluate(() => localStorage.getItem('brimlet-file:/brimlet/store.txt.damaged-1'));
   check(fresh2.gold === 0 && kept === 'brimlet-store 1\nGold=9999\n' &&
         damagedConsole.filter((l) => l.includes('is damaged')).length === 1,

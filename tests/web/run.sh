@@ -3,15 +3,16 @@
 # pinned playwright-core from package-lock.json), builds the web preset,
 # checks the download against its size budget and runs the browser test in
 # Chromium. Screenshots and the page's console go to build/web/test-output.
-# Usage: tests/web/run.sh
+# Usage: tests/web/run.sh   (BRIMLET_JOBS: compile jobs at once, default all cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+jobs="$(scripts/jobs)"
 scripts/deps web
 if [ ! -f node_modules/playwright-core/package.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund
 fi
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build --preset web -j "$jobs"
 web/size.sh
 node tests/web/browser_test.mjs
