@@ -263,8 +263,11 @@ TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem)
     ASSERT_LT(effectFirst, blocks.size()) << "the effect was heard";
     EXPECT_GE(effectFirst, runs[0].first + 15) << "the effect starts about half a second into the music";
     EXPECT_LE(effectLast, runs[0].last) << "and is over before the pause (and silent once switched off)";
-    for (std::size_t i = runs[3].first; i <= runs[3].last; ++i) {
-        EXPECT_LT(blocks[i].rms, 0.003f) << "block " << i << " after both switches went off";
+    // The stretch's first block may still hold the end of the mixer's fade
+    // at its edge, where the tone measure's window hardly looks but the
+    // level counts it whole: silence is checked from the next block on.
+    for (std::size_t i = runs[3].first + 1; i <= runs[3].last; ++i) {
+        EXPECT_LT(blocks[i].rms, 0.003f) << "block " << i << " after both switches went off (" << Describe(runs) << ")";
     }
 }
 
@@ -285,16 +288,21 @@ TEST_F(EngineOpenAL, HeldSourcesFallSilentAndEachClipIsUploadedOnce) {
         RunFor(e, 0.4);
         if (out.BufferCount() != 2) std::_Exit(13);
         if (out.VoiceCount() != 2) std::_Exit(14);
+        // It ends in silence: between the voices stopping and the device
+        // closing, a busy machine may write a moment more of it.
+        SoundManager::MusicChannel()->Stop();
+        RunFor(e, 0.3);
     });
     ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; "
                           "13: not one buffer per clip; 14: not one voice per channel that played";
     const std::vector<Block> blocks = Blocks();
     const std::vector<Stretch> runs = MusicRuns(blocks);
-    ASSERT_EQ(runs.size(), 5u) << "music, paused game, music, hidden source, music: " << Describe(runs) << " of "
-                               << blocks.size() << " blocks";
+    ASSERT_EQ(runs.size(), 6u) << "music, paused game, music, hidden source, music, stopped: " << Describe(runs)
+                               << " of " << blocks.size() << " blocks";
     EXPECT_GE(runs[1].Blocks(), 12u);
     EXPECT_GE(runs[3].Blocks(), 12u);
     EXPECT_GE(runs[4].Blocks(), 10u) << "the music comes back after the source is shown";
+    EXPECT_GE(runs[5].Blocks(), 10u) << "and stops when stopped";
 }
 
 TEST_F(EngineOpenAL, WithBothSwitchesOffNothingIsHeard) {
