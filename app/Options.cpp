@@ -193,6 +193,8 @@ const Row kRows[] = {
      "with --screenshot: play the sound too, running the frames in real time (--autoplay with --screenshot lets the "
      "bot play the run)",
      [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
+    {"--version", "", "print the version and the commit the game was built from, and stop",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.version = true; }},
     {"--help", "", "this text (-h too)", [](Parsing& p, const std::string&, std::string&) { return p.o.help = true; }},
 };
 

@@ -20,6 +20,7 @@ struct Options {
     bool headless = false;
     bool autoplay = false;
     bool help = false;
+    bool version = false;  // print the version and stop
     int runs = 1;
     uint64_t seed = 0;
     bool seedGiven = false;

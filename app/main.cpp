@@ -16,6 +16,7 @@
 #include "app/GameScene.h"
 #include "app/Identity.h"
 #include "app/Options.h"
+#include "app/Version.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << Usage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << kProgramName << " " << Version() << " (commit " << BuildCommit() << ")\n";
         return 0;
     }
     // The bot plays headless (or into a screenshot); headless, nobody but
