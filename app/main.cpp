@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         }
         resources.AddRoot(options->contentDir);
     } else {
-        resources.AddDefaultRoots(ExePath(argv[0]));
+        resources.AddDefaultRoots(ExePath(argv[0]), kInstalledContent);
     }
 
     const ContentReport report = CheckContent(resources);
