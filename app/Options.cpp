@@ -243,7 +243,8 @@ const char* Usage() {
 
 const char* ControlsText() {
     return "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap the left and right "
-           "half, Return is Return and Escape asks to quit in the lobby.";
+           "half, Return is Return and Escape asks to quit in the lobby. A gamepad plays too: the left and right shoulder "
+           "buttons or the d-pad hop left and right, A or Start is Return, B or Back is Escape.";
 }
 
 std::vector<OptionHelp> OptionHelps() {
