@@ -23,6 +23,10 @@ inline const engine::KeyValueStore::Config kStoreConfig{
 inline constexpr const char* kLeaderboardHeader = "brimlet-leaderboard 1";
 inline constexpr const char* kLeaderboardFileName = "leaderboard.txt";
 
+// Where an installed copy keeps its content, from the executable's folder:
+// Debian's games layout, /usr/games/brimlet and /usr/share/games/brimlet/content.
+inline constexpr const char* kInstalledContent = "../share/games/brimlet/content";
+
 // The portrait reference screen the interface is laid out on (canvas units),
 // and the screen the game assumes until a window or page gives its own.
 inline constexpr engine::Vector2 kReferenceScreen{720.0f, 1280.0f};

@@ -63,152 +63,217 @@ bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& err
 
 }  // namespace
 
+namespace {
+
+// What the parse actions share while the arguments are read: the options,
+// and which of those that only go with --screenshot were given.
+struct Parsing {
+    Options o;
+    bool framesGiven = false, tapsGiven = false;
+};
+
+bool Int(const std::string& name, const std::string& v, long long lo, long long hi, int& out, std::string& error) {
+    long long n = 0;
+    if (!ParseInt(v, lo, hi, n)) {
+        error = name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" + v + "\"";
+        return false;
+    }
+    out = static_cast<int>(n);
+    return true;
+}
+
+bool Float(const std::string& name, const std::string& v, float lo, float hi, float& out, std::string& error) {
+    if (!ParseFloat(v, lo, hi, out)) {
+        error = name + " is out of range or not a number: \"" + v + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool Folder(const std::string& name, const std::string& v, std::string& out, std::string& error) {
+    if (v.empty()) {
+        error = name + " needs a folder";
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+using Action = bool (*)(Parsing&, const std::string& value, std::string& error);
+
+// One row an option: its name, its argument's name (empty for a switch), the
+// help text (one paragraph; --help and the man page wrap it) and what it does
+// to the options. --help, the man page and the parser all read this table.
+struct Row {
+    const char* name;
+    const char* argument;
+    const char* help;
+    Action parse;
+};
+
+const Row kRows[] = {
+    {"--headless", "", "run without a window or sound device",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.headless = true; }},
+    {"--autoplay", "", "let the bot play, headless (taps through the screen like a player)",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.autoplay = true; }},
+    {"--runs", "N", "runs for the bot to play (1 to 1000000, default 1)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Int("--runs", v, 1, 1000000, p.o.runs, e); }},
+    {"--seed", "S", "seed for the game's random numbers (default: from the clock)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (!ParseUnsigned(v, p.o.seed)) {
+             e = "--seed takes a whole number from 0 up, not \"" + v + "\"";
+             return false;
+         }
+         return p.o.seedGiven = true;
+     }},
+    {"--reaction", "SECONDS", "the bot's average reaction time (0.05 to 5, default 0.32)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Float("--reaction", v, 0.05f, 5.0f, p.o.reaction, e); }},
+    {"--error-rate", "P", "the bot's chance of tapping the wrong lane (0 to 1, default 0.02)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Float("--error-rate", v, 0.0f, 1.0f, p.o.errorRate, e); }},
+    {"--continue-rate", "P", "the bot's chance of taking a continue (0 to 1, default 0.3)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         return Float("--continue-rate", v, 0.0f, 1.0f, p.o.continueRate, e);
+     }},
+    {"--fps", "N", "frames per second of game time in headless runs (10 to 1000, default 60)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Float("--fps", v, 10.0f, 1000.0f, p.o.frameRate, e); }},
+    {"--lang", "ko|en", "the language of the texts (default: the system's)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (v != "ko" && v != "en") {
+             e = "--lang takes ko or en, not \"" + v + "\"";
+             return false;
+         }
+         p.o.language = v;
+         return true;
+     }},
+    {"--content", "DIR", "read the game's content from DIR",
+     [](Parsing& p, const std::string& v, std::string& e) { return Folder("--content", v, p.o.contentDir, e); }},
+    {"--data-dir", "DIR",
+     "keep the profile in DIR (default: the user's data folder; the bot and screenshots keep theirs in memory unless "
+     "this is given)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Folder("--data-dir", v, p.o.dataDir, e); }},
+    {"--quiet", "", "the bot prints only its summary line",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.quiet = true; }},
+    {"--print-scene", "", "print the game scene's object tree and stop",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.printScene = true; }},
+    {"--size", "WxH", "window size in screen coordinates (default 450x800)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         const std::size_t x = v.find('x');
+         long long w = 0, h = 0;
+         if (x == std::string::npos || !ParseInt(v.substr(0, x), 100, 8192, w) || !ParseInt(v.substr(x + 1), 100, 8192, h)) {
+             e = "--size takes WIDTHxHEIGHT, each from 100 to 8192, not \"" + v + "\"";
+             return false;
+         }
+         p.o.windowWidth = static_cast<int>(w);
+         p.o.windowHeight = static_cast<int>(h);
+         return true;
+     }},
+    {"--screenshot", "FILE",
+     "run --frames frames in a window at 60 frames a second, draw the last one and write it to FILE as a PNG, then stop",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (v.empty()) {
+             e = "--screenshot needs a file name";
+             return false;
+         }
+         p.o.screenshot = v;
+         return true;
+     }},
+    {"--frames", "N", "frames to run for --screenshot (1 to 100000, default 120)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         return p.framesGiven = Int("--frames", v, 1, 100000, p.o.frames, e);
+     }},
+    {"--taps", "LIST",
+     "scripted presses for --screenshot, comma-separated: L and R press the centre of the left and right half, S the "
+     "centre of the screen, Return and Escape are keys, - waits; tap i (from 0) happens at frame 60 + 30 * i, so "
+     "\"S,L,R\" taps at frames 60, 90 and 120",
+     [](Parsing& p, const std::string& v, std::string& e) { return p.tapsGiven = ParseTaps(v, p.o.taps, e); }},
+    {"--measure", "",
+     "with --screenshot: draw every frame and print the mean update and drawing times and the draw calls a frame",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.measure = true; }},
+    {"--sound", "",
+     "with --screenshot: play the sound too, running the frames in real time (--autoplay with --screenshot lets the "
+     "bot play the run)",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
+    {"--version", "", "print the version and the commit the game was built from, and stop",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.version = true; }},
+    {"--help", "", "this text (-h too)", [](Parsing& p, const std::string&, std::string&) { return p.o.help = true; }},
+};
+
+const Row* FindRow(const std::string& name) {
+    const std::string wanted = name == "-h" ? "--help" : name;
+    for (const Row& row : kRows) {
+        if (wanted == row.name) return &row;
+    }
+    return nullptr;
+}
+
+// Words of `text` filled into lines of at most `width` characters, each
+// after `indent`; the first line's indent is the caller's.
+std::string Wrap(const std::string& text, std::size_t width, const std::string& indent) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n" + indent;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
 const char* Usage() {
-    return "usage: brimlet [options]\n"
-           "  --headless            run without a window or sound device\n"
-           "  --autoplay            let the bot play, headless (taps through the screen like a player)\n"
-           "  --runs N              runs for the bot to play (1 to 1000000, default 1)\n"
-           "  --seed S              seed for the game's random numbers (default: from the clock)\n"
-           "  --reaction SECONDS    the bot's average reaction time (0.05 to 5, default 0.32)\n"
-           "  --error-rate P        the bot's chance of tapping the wrong lane (0 to 1, default 0.02)\n"
-           "  --continue-rate P     the bot's chance of taking a continue (0 to 1, default 0.3)\n"
-           "  --fps N               frames per second of game time in headless runs (10 to 1000, default 60)\n"
-           "  --lang ko|en          the language of the texts (default: the system's)\n"
-           "  --content DIR         read the game's content from DIR\n"
-           "  --data-dir DIR        keep the profile in DIR (default: the user's data folder;\n"
-           "                        the bot and screenshots keep theirs in memory unless this is given)\n"
-           "  --quiet               the bot prints only its summary line\n"
-           "  --print-scene         print the game scene's object tree and stop\n"
-           "  --size WxH            window size in screen coordinates (default 450x800)\n"
-           "  --screenshot FILE     run --frames frames in a window at 60 frames a second, draw the\n"
-           "                        last one and write it to FILE as a PNG, then stop\n"
-           "  --frames N            frames to run for --screenshot (1 to 100000, default 120)\n"
-           "  --taps LIST           scripted presses for --screenshot, comma-separated: L and R press\n"
-           "                        the centre of the left and right half, S the centre of the screen,\n"
-           "                        Return and Escape are keys, - waits; tap i (from 0) happens at\n"
-           "                        frame 60 + 30 * i, so \"S,L,R\" taps at frames 60, 90 and 120\n"
-           "  --measure             with --screenshot: draw every frame and print the mean update and\n"
-           "                        drawing times and the draw calls a frame\n"
-           "  --sound               with --screenshot: play the sound too, running the frames in real time\n"
-           "                        (--autoplay with --screenshot lets the bot play the run)\n"
-           "  --help                this text\n"
-           "\n"
-           "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap\n"
-           "the left and right half, Return is Return and Escape asks to quit in the lobby.\n";
+    static const std::string text = [] {
+        constexpr std::size_t kColumn = 24, kWidth = 72;
+        std::string t = "usage: brimlet [options]\n";
+        for (const Row& row : kRows) {
+            std::string head = std::string("  ") + row.name + (*row.argument ? std::string(" ") + row.argument : "");
+            head += head.size() + 2 <= kColumn ? std::string(kColumn - head.size(), ' ') : "\n" + std::string(kColumn, ' ');
+            t += head + Wrap(row.help, kWidth, std::string(kColumn, ' '));
+        }
+        return t + "\n" + Wrap(ControlsText(), kColumn + kWidth, "");
+    }();
+    return text.c_str();
+}
+
+const char* ControlsText() {
+    return "Without --headless the game opens a window: the mouse taps, Left or A and Right or D tap the left and right "
+           "half, Return is Return and Escape asks to quit in the lobby. A gamepad plays too: the left and right shoulder "
+           "buttons or the d-pad hop left and right, A or Start is Return, B or Back is Escape.";
+}
+
+std::vector<OptionHelp> OptionHelps() {
+    std::vector<OptionHelp> helps;
+    for (const Row& row : kRows) helps.push_back({row.name, row.argument, row.help});
+    return helps;
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-    Options o;
-    bool framesGiven = false, tapsGiven = false;
+    Parsing p;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--print-scene") {
-            o.printScene = true;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--measure") {
-            o.measure = true;
-        } else if (a == "--sound") {
-            o.sound = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--runs") {
-            const std::string* v = value("--runs");
-            long long n = 0;
-            if (!v) return std::nullopt;
-            if (!ParseInt(*v, 1, 1000000, n)) {
-                error = "--runs takes a whole number from 1 to 1000000, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.runs = static_cast<int>(n);
-        } else if (a == "--seed") {
-            const std::string* v = value("--seed");
-            if (!v) return std::nullopt;
-            if (!ParseUnsigned(*v, o.seed)) {
-                error = "--seed takes a whole number from 0 up, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.seedGiven = true;
-        } else if (a == "--reaction" || a == "--error-rate" || a == "--continue-rate" || a == "--fps") {
-            const std::string* v = value(a.c_str());
-            if (!v) return std::nullopt;
-            const bool ok = a == "--reaction"     ? ParseFloat(*v, 0.05f, 5.0f, o.reaction)
-                            : a == "--error-rate" ? ParseFloat(*v, 0.0f, 1.0f, o.errorRate)
-                            : a == "--fps"        ? ParseFloat(*v, 10.0f, 1000.0f, o.frameRate)
-                                                  : ParseFloat(*v, 0.0f, 1.0f, o.continueRate);
-            if (!ok) {
-                error = a + " is out of range or not a number: \"" + *v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--lang") {
-            const std::string* v = value("--lang");
-            if (!v) return std::nullopt;
-            if (*v != "ko" && *v != "en") {
-                error = "--lang takes ko or en, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.language = *v;
-        } else if (a == "--content" || a == "--data-dir") {
-            const std::string* v = value(a.c_str());
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = a + " needs a folder";
-                return std::nullopt;
-            }
-            (a == "--content" ? o.contentDir : o.dataDir) = *v;
-        } else if (a == "--screenshot") {
-            const std::string* v = value("--screenshot");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--screenshot needs a file name";
-                return std::nullopt;
-            }
-            o.screenshot = *v;
-        } else if (a == "--frames") {
-            const std::string* v = value("--frames");
-            long long n = 0;
-            if (!v) return std::nullopt;
-            if (!ParseInt(*v, 1, 100000, n)) {
-                error = "--frames takes a whole number from 1 to 100000, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.frames = static_cast<int>(n);
-            framesGiven = true;
-        } else if (a == "--taps") {
-            const std::string* v = value("--taps");
-            if (!v) return std::nullopt;
-            if (!ParseTaps(*v, o.taps, error)) return std::nullopt;
-            tapsGiven = true;
-        } else if (a == "--size") {
-            const std::string* v = value("--size");
-            if (!v) return std::nullopt;
-            const std::size_t x = v->find('x');
-            long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v->substr(0, x), 100, 8192, w) ||
-                !ParseInt(v->substr(x + 1), 100, 8192, h)) {
-                error = "--size takes WIDTHxHEIGHT, each from 100 to 8192, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.windowWidth = static_cast<int>(w);
-            o.windowHeight = static_cast<int>(h);
-        } else {
-            error = "unknown option \"" + a + "\"";
+        const Row* row = FindRow(args[i]);
+        if (!row) {
+            error = "unknown option \"" + args[i] + "\"";
             return std::nullopt;
         }
+        std::string value;
+        if (*row->argument) {
+            if (i + 1 >= args.size()) {
+                error = std::string(row->name) + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!row->parse(p, value, error)) return std::nullopt;
     }
-    if ((framesGiven || tapsGiven || o.measure || o.sound) && o.screenshot.empty()) {
-        error = std::string(framesGiven ? "--frames" : tapsGiven ? "--taps" : o.measure ? "--measure" : "--sound") +
+    const Options& o = p.o;
+    if ((p.framesGiven || p.tapsGiven || o.measure || o.sound) && o.screenshot.empty()) {
+        error = std::string(p.framesGiven ? "--frames" : p.tapsGiven ? "--taps" : o.measure ? "--measure" : "--sound") +
                 " is for --screenshot, which is not given";
         return std::nullopt;
     }

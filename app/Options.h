@@ -20,6 +20,7 @@ struct Options {
     bool headless = false;
     bool autoplay = false;
     bool help = false;
+    bool version = false;  // print the version and stop
     int runs = 1;
     uint64_t seed = 0;
     bool seedGiven = false;
@@ -43,6 +44,18 @@ struct Options {
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// The --help text, made from the options' table.
 const char* Usage();
+// How the window is played (the end of --help and of the man page).
+const char* ControlsText();
+
+// Each option as --help lists it, in the table's order: the man page is made
+// from these, so it and --help cannot drift apart.
+struct OptionHelp {
+    std::string name;      // "--runs"
+    std::string argument;  // "N"; empty for a switch
+    std::string help;      // one paragraph
+};
+std::vector<OptionHelp> OptionHelps();
 
 }  // namespace brimlet

@@ -16,6 +16,7 @@
 #include "app/GameScene.h"
 #include "app/Identity.h"
 #include "app/Options.h"
+#include "app/Version.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
         std::cout << Usage();
         return 0;
     }
+    if (options->version) {
+        std::cout << kProgramName << " " << Version() << " (commit " << BuildCommit() << ")\n";
+        return 0;
+    }
     // The bot plays headless (or into a screenshot); headless, nobody but
     // the bot can play.
     if (options->autoplay && options->screenshot.empty()) options->headless = true;
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
         }
         resources.AddRoot(options->contentDir);
     } else {
-        resources.AddDefaultRoots(ExePath(argv[0]));
+        resources.AddDefaultRoots(ExePath(argv[0]), kInstalledContent);
     }
 
     const ContentReport report = CheckContent(resources);

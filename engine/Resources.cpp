@@ -13,11 +13,12 @@ void Resources::AddRoot(fs::path root) {
     if (fs::is_directory(root, ec)) m_roots.push_back(std::move(root));
 }
 
-void Resources::AddDefaultRoots(const fs::path& exePath) {
+void Resources::AddDefaultRoots(const fs::path& exePath, const fs::path& installed) {
     std::error_code ec;
     fs::path exe = fs::weakly_canonical(exePath, ec);
     if (ec) exe = exePath;
     AddRoot(exe.parent_path() / "content");
+    if (!installed.empty()) AddRoot((exe.parent_path() / installed).lexically_normal());
 #ifdef BRIMLET_SOURCE_CONTENT_DIR
     AddRoot(fs::path(BRIMLET_SOURCE_CONTENT_DIR));
 #endif

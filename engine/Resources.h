@@ -2,8 +2,11 @@
 //
 // Paths name a resource without its file ending and use '/' between folders.
 // They are looked up in a list of content folders, first match wins: the
-// folder given by --content, the "content" folder next to the executable, and
-// the source tree's content folder (for builds run from the build tree). A
+// folder given by --content, the "content" folder next to the executable, the
+// installed content at a path the game gives relative to the executable (an
+// installed copy: /usr/games/x finds /usr/share/games/x/content), and the
+// source tree's content folder (for builds run from the build tree; left out
+// of builds made for installing). A
 // path that is absolute, empty or climbs out with ".." names nothing.
 #pragma once
 
@@ -24,8 +27,9 @@ public:
     void AddRoot(std::filesystem::path root);
     void ClearRoots() { m_roots.clear(); }
     const std::vector<std::filesystem::path>& Roots() const { return m_roots; }
-    // The usual folders for an executable at `exePath` (see above).
-    void AddDefaultRoots(const std::filesystem::path& exePath);
+    // The usual folders for an executable at `exePath` (see above);
+    // `installed` is relative to the executable's folder.
+    void AddDefaultRoots(const std::filesystem::path& exePath, const std::filesystem::path& installed = {});
 
     // In-memory resources, looked up before the folders (tests and tools).
     void Put(std::string path, std::string text) { m_overrides[std::move(path)] = std::move(text); }

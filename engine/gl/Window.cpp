@@ -67,6 +67,40 @@ void Window::Poll(double waitSeconds) {
     } else {
         glfwPollEvents();
     }
+    PollGamepads();
+}
+
+void Window::PollGamepads() {
+#ifndef __EMSCRIPTEN__  // Emscripten's GLFW has no gamepad layouts
+    // GLFW's button for each of ours, in the order of kGamepadButtons.
+    static constexpr int kGlfwButtons[] = {
+        GLFW_GAMEPAD_BUTTON_LEFT_BUMPER, GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER, GLFW_GAMEPAD_BUTTON_DPAD_LEFT,
+        GLFW_GAMEPAD_BUTTON_DPAD_RIGHT,  GLFW_GAMEPAD_BUTTON_A,            GLFW_GAMEPAD_BUTTON_B,
+        GLFW_GAMEPAD_BUTTON_START,       GLFW_GAMEPAD_BUTTON_BACK,
+    };
+    static_assert(std::size(kGlfwButtons) == std::size(kGamepadButtons));
+    m_pads.resize(GLFW_JOYSTICK_LAST + 1);
+    for (int pad = GLFW_JOYSTICK_1; pad <= GLFW_JOYSTICK_LAST; ++pad) {
+        GamepadButtons now{};
+        GLFWgamepadstate state;
+        // A joystick without a known layout, or none at all, holds nothing.
+        if (glfwJoystickIsGamepad(pad) && glfwGetGamepadState(pad, &state)) {
+            for (std::size_t i = 0; i < now.size(); ++i) now[i] = state.buttons[kGlfwButtons[i]] == GLFW_PRESS;
+        }
+        for (WindowKey key : GamepadPresses(m_pads[static_cast<std::size_t>(pad)], now)) {
+            m_events.push_back(WindowEvent{WindowEvent::Kind::Key, {}, key});
+        }
+        m_pads[static_cast<std::size_t>(pad)] = now;
+    }
+#endif
+}
+
+std::vector<WindowKey> GamepadPresses(const GamepadButtons& before, const GamepadButtons& now) {
+    std::vector<WindowKey> presses;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] && !before[i]) presses.push_back(kGamepadButtons[i]);
+    }
+    return presses;
 }
 
 bool Window::CloseRequested() const { return glfwWindowShouldClose(m_window) != 0; }

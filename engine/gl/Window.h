@@ -8,6 +8,8 @@
 // care by the caller.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,7 +32,25 @@ struct WindowConfig {
     int samples = 4;  // multisampling of the window's own framebuffer
 };
 
-enum class WindowKey { Left, Right, A, D, Return, Escape };
+// Keys of the keyboard, and buttons of a gamepad (in GLFW's standard layout,
+// so the same button whatever the controller's make: PadA is the bottom face
+// button, PadB the right one).
+enum class WindowKey {
+    Left, Right, A, D, Return, Escape,
+    PadLeftShoulder, PadRightShoulder, PadDpadLeft, PadDpadRight, PadA, PadB, PadStart, PadBack,
+};
+
+// The gamepad buttons the window reports, in the order of GamepadButtons.
+inline constexpr WindowKey kGamepadButtons[] = {
+    WindowKey::PadLeftShoulder, WindowKey::PadRightShoulder, WindowKey::PadDpadLeft, WindowKey::PadDpadRight,
+    WindowKey::PadA,            WindowKey::PadB,             WindowKey::PadStart,    WindowKey::PadBack,
+};
+// Which of those buttons are held on one gamepad.
+using GamepadButtons = std::array<bool, std::size(kGamepadButtons)>;
+
+// The buttons that went down between two readings of a gamepad, in the
+// order above: a held button is one press, however many frames it is held.
+std::vector<WindowKey> GamepadPresses(const GamepadButtons& before, const GamepadButtons& now);
 
 struct WindowEvent {
     enum class Kind { Press, Move, Key } kind;
@@ -66,6 +86,9 @@ public:
 
     // Takes the events that arrived since the last call; waits up to
     // `waitSeconds` for one when that is positive (idling while minimised).
+    // Gamepads are read here too: a button that went down since the last
+    // call is a Key event, from any connected controller GLFW knows the
+    // layout of.
     void Poll(double waitSeconds = 0.0);
     const std::vector<WindowEvent>& Events() const { return m_events; }
 
@@ -87,8 +110,11 @@ private:
     static void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods);
     Vector2 ToFramebuffer(double x, double y) const;
 
+    void PollGamepads();
+
     GLFWwindow* m_window = nullptr;
     std::vector<WindowEvent> m_events;
+    std::vector<GamepadButtons> m_pads;  // the last reading of each joystick slot
 };
 
 }  // namespace engine::gl

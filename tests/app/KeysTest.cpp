@@ -2,6 +2,10 @@
 // display needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "app/Identity.h"
 #include "app/Keys.h"
 #include "engine/Engine.h"
@@ -71,6 +75,47 @@ INSTANTIATE_TEST_SUITE_P(Keys, AppKeys,
                                            KeyCase{WindowKey::Right, false, true, false, false},
                                            KeyCase{WindowKey::D, false, true, false, false},
                                            KeyCase{WindowKey::Return, false, false, true, false},
-                                           KeyCase{WindowKey::Escape, false, false, false, true}));
+                                           KeyCase{WindowKey::Escape, false, false, false, true},
+                                           // A gamepad plays as the keyboard does.
+                                           KeyCase{WindowKey::PadLeftShoulder, true, false, false, false},
+                                           KeyCase{WindowKey::PadDpadLeft, true, false, false, false},
+                                           KeyCase{WindowKey::PadRightShoulder, false, true, false, false},
+                                           KeyCase{WindowKey::PadDpadRight, false, true, false, false},
+                                           KeyCase{WindowKey::PadA, false, false, true, false},
+                                           KeyCase{WindowKey::PadStart, false, false, true, false},
+                                           KeyCase{WindowKey::PadB, false, false, false, true},
+                                           KeyCase{WindowKey::PadBack, false, false, false, true}));
+
+// Every button the window reports has a binding: none is dead on a controller.
+TEST(AppGamepad, EveryGamepadButtonIsBound) {
+    for (WindowKey button : engine::gl::kGamepadButtons) {
+        EXPECT_TRUE(std::any_of(brimlet::kWindowKeys.begin(), brimlet::kWindowKeys.end(),
+                                [&](const engine::gl::KeyBinding& b) { return b.key == button; }))
+            << static_cast<int>(button);
+    }
+}
+
+// A press is a button going down between two readings; holding it, or
+// letting it go, presses nothing.
+TEST(AppGamepad, ButtonsPressOnceWhenTheyGoDown) {
+    using engine::gl::GamepadButtons;
+    using engine::gl::GamepadPresses;
+    const auto held = [](std::initializer_list<WindowKey> keys) {
+        GamepadButtons b{};
+        for (WindowKey k : keys) {
+            const auto* at = std::find(std::begin(engine::gl::kGamepadButtons), std::end(engine::gl::kGamepadButtons), k);
+            b[static_cast<std::size_t>(at - std::begin(engine::gl::kGamepadButtons))] = true;
+        }
+        return b;
+    };
+    const GamepadButtons none{};
+    EXPECT_EQ(GamepadPresses(none, held({WindowKey::PadA})), std::vector<WindowKey>{WindowKey::PadA});
+    EXPECT_TRUE(GamepadPresses(held({WindowKey::PadA}), held({WindowKey::PadA})).empty());
+    EXPECT_TRUE(GamepadPresses(held({WindowKey::PadA}), none).empty());
+    EXPECT_EQ(GamepadPresses(held({WindowKey::PadLeftShoulder}), held({WindowKey::PadLeftShoulder, WindowKey::PadRightShoulder})),
+              std::vector<WindowKey>{WindowKey::PadRightShoulder});
+    EXPECT_EQ(GamepadPresses(none, held({WindowKey::PadDpadRight, WindowKey::PadLeftShoulder})),
+              (std::vector<WindowKey>{WindowKey::PadLeftShoulder, WindowKey::PadDpadRight}));
+}
 
 }  // namespace

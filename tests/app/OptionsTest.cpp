@@ -1,10 +1,14 @@
 // The command line of the executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/ManPage.h"
 #include "app/Options.h"
+#include "app/Version.h"
 
 namespace {
 
@@ -143,9 +147,42 @@ TEST(AppOptions, UsageListsEveryOption) {
     const std::string usage = brimlet::Usage();
     for (const char* option : {"--headless", "--autoplay", "--runs", "--seed", "--reaction", "--error-rate",
                                "--continue-rate", "--fps", "--content", "--data-dir", "--quiet", "--help", "--screenshot",
-                               "--frames", "--taps", "--size", "--measure", "--sound"}) {
+                               "--frames", "--taps", "--size", "--measure", "--sound", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+}
+
+// The man page is made from the same table as --help: every option --help
+// lists is on the page, with its argument, and the page lists no other.
+TEST(AppOptions, ManPageListsWhatHelpLists) {
+    const std::string page = brimlet::ManPage("2026-12-24");
+    const std::string usage = brimlet::Usage();
+    const auto roff = [](std::string s) {
+        for (std::size_t at = 0; (at = s.find('-', at)) != std::string::npos; at += 2) s.insert(at, "\\");
+        return s;
+    };
+    std::size_t rows = 0;
+    for (const brimlet::OptionHelp& o : brimlet::OptionHelps()) {
+        const std::string head = ".B " + roff(o.name) + (o.argument.empty() ? "" : " \\fI" + roff(o.argument) + "\\fR");
+        EXPECT_NE(page.find(head + "\n"), std::string::npos) << o.name;
+        EXPECT_NE(usage.find("  " + o.name + (o.argument.empty() ? "" : " " + o.argument)), std::string::npos) << o.name;
+        ++rows;
+    }
+    std::size_t items = 0;
+    for (std::size_t at = 0; (at = page.find(".TP\n.B ", at)) != std::string::npos; ++at) ++items;
+    EXPECT_EQ(items, rows);
+    EXPECT_EQ(page.rfind(".TH BRIMLET 6 \"2026-12-24\" \"brimlet " + std::string(brimlet::Version()) + "\"", 0), 0u);
+}
+
+TEST(AppOptions, VersionIsASwitch) {
+    std::string error;
+    const auto o = ParseOptions({"--version"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->version);
+    EXPECT_FALSE(ParseOptions({"--version", "2"}, error));
+    // The version is the project's three numbers, the commit a hash or "unknown".
+    EXPECT_EQ(std::count(brimlet::Version(), brimlet::Version() + std::strlen(brimlet::Version()), '.'), 2);
+    EXPECT_STRNE(brimlet::BuildCommit(), "");
 }
 
 }  // namespace

@@ -114,3 +114,23 @@ TEST_F(EngineResources, BytesKeepEveryByteAndFoldersThatDoNotExistAreNotAdded) {
 }
 
 }  // namespace
+
+// An installed copy (bin/x finds share/x/content) and a build folder (x finds
+// content beside it) both find their content from the executable's path; the
+// folder beside the executable comes first.
+TEST(EngineResourceRoots, TheExecutablesFolderAndTheInstalledContentAreFound) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    WriteFile(tmp / "usr/games/game", "");
+    WriteFile(tmp / "usr/share/games/game/content/Stage/P.csv", "installed");
+    engine::Resources installed;
+    installed.AddDefaultRoots(tmp / "usr/games/game", "../share/games/game/content");
+    ASSERT_FALSE(installed.Roots().empty());
+    EXPECT_EQ(installed.Roots().front(), fs::weakly_canonical(tmp / "usr/share/games/game/content"));
+    EXPECT_EQ(installed.LoadText("Stage/P"), "installed");
+
+    WriteFile(tmp / "usr/games/content/Stage/P.csv", "beside");
+    engine::Resources both;
+    both.AddDefaultRoots(tmp / "usr/games/game", "../share/games/game/content");
+    EXPECT_EQ(both.LoadText("Stage/P"), "beside");
+}
