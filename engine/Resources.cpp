@@ -1,5 +1,7 @@
 #include "engine/Resources.h"
 
+#include "engine/DurableFile.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -56,12 +58,13 @@ std::string Resources::Describe(std::string_view path) const {
 }
 
 namespace {
+// Content files are small; a pipe, a device or a huge file in their place is not read.
+constexpr std::size_t kMaxTextBytes = 16u << 20;
+
 std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    SmallFile read = ReadSmallFile(p, kMaxTextBytes);
+    if (read.status != SmallFile::Status::Ok) return std::nullopt;
+    return std::move(read.text);
 }
 }  // namespace
 
