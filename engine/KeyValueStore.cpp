@@ -186,6 +186,7 @@ void KeyValueStore::Load() {
         case SmallFile::Status::NotAFile:
             // Not ours to move or to write over: the game plays on in memory.
             m_notAFile = true;
+            m_reportedWriteFailure = true;  // said here, once
             m_loadProblem = read.why;
             std::cerr << MessagePrefix() << "the saved data at " << m_file.string() << " cannot be used (" << read.why
                       << "); it is left as it is and progress is kept only until the game closes.\n";

@@ -93,6 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
                "Settings:1: field 'DecreaseBalance': ", "not a number"}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
 
+// Numbers the game adds up or multiplies: past these, a run or a profile
+// would overflow, so the check stops them at start-up.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, AppContentCheckErrors,
+    ::testing::Values(
+        Damage{"GroupWeightsPast32Bits", Patterns::FileName(2),
+               std::string(kHeader) + "1,1,0,0,0,1,2000000000\n2,1,1,0,0,1,2000000000\n",
+               Patterns::FileName(2) + ":3: field 'percent': ", "4000000000"},
+        Damage{"HugeTileScore", Patterns::FileName(3), std::string(kHeader) + "1,1,0,0,0,2000000000,100\n",
+               Patterns::FileName(3) + ":2: field 'score': ", "2000000000"},
+        Damage{"NegativeTileScore", Patterns::FileName(3), std::string(kHeader) + "1,1,0,0,0,-4,100\n",
+               Patterns::FileName(3) + ":2: field 'score': ", "-4"},
+        Damage{"HugePrice", "Upgrade_Bal_Gold_Gain", "level,cost\n0,2147483647\n",
+               "Upgrade_Bal_Gold_Gain:2: field 'cost': ", "largest price"},
+        Damage{"HugeGauge", "Upgrade_Bal_Total", "level,amount,cost\n0,2000000000,0\n",
+               "Upgrade_Bal_Total:2: field 'amount': ", "largest amount"},
+        Damage{"HugeTopUp", "Upgrade_Bal_Recover", "level,amount,cost\n0,1000001,0\n",
+               "Upgrade_Bal_Recover:2: field 'amount': ", "largest amount"},
+        Damage{"DrainOf1e38", "Settings", gamefixture::SettingsText(1e38f, 40.0f),
+               "Settings: field 'DecreaseBalance': ", "largest drain"},
+        Damage{"GroupDrainOf1e38", "Settings", gamefixture::SettingsText(100.0f, 1e38f),
+               "Settings: field 'DecreaseArray': ", "largest drain"}),
+    [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
+
+TEST(AppContentCheck, NumbersAtTheirLimitsPass) {
+    contentset::Files files = contentset::Valid();
+    files[Patterns::FileName(1)] = std::string(kHeader) + "1,1,0,0,0,100000,2147483647\n";
+    files["Settings"] = gamefixture::SettingsText(1.0e6f, 1.0e6f);
+    const ContentReport r = Check(files);
+    EXPECT_TRUE(r.Ok()) << r.error;
+}
+
 TEST(AppContentCheck, AMissingFileIsNamed) {
     const std::string paths[] = {Patterns::FileName(5), "Upgrade_Bal_Gold_Gain", "Settings"};
     for (const std::string& path : paths) {
