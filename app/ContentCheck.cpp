@@ -10,6 +10,7 @@
 #include "core/Balance.h"
 #include "core/GameDef.h"
 #include "core/SettingsFile.h"
+#include "engine/DurableFile.h"
 #include "course/Patterns.h"
 #include "engine/Localization.h"
 #include "engine/Platform.h"
@@ -92,6 +93,13 @@ bool Load(const engine::Resources& res, const char* path, std::string& text, std
     file = res.Describe(path);
     auto loaded = res.LoadText(path);
     if (!loaded) {
+        if (file != path) {
+            // Found, but not readable as content: say why rather than "missing".
+            const engine::SmallFile read = engine::ReadSmallFile(file, engine::Resources::kMaxTextBytes);
+            r.error = Problem(file, 0, "", "cannot be read as content (" +
+                                               (read.why.empty() ? std::string("unreadable") : read.why) + ")");
+            return false;
+        }
         r.error = std::string("content file \"") + path + "\" is missing (looked for " + path +
                   ".csv or .txt in the content folders)";
         return false;

@@ -72,7 +72,17 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 #endif
     // Where the file system cannot rename without replacing: a hard link
     // fails on a taken name just as atomically; then the old name goes.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        // No hard links here either (the browser's file system): one process
+        // owns the folder there, so a look and a rename cannot be raced.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec))) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
     if (::unlink(from.c_str()) != 0) {
         const int e = errno;
         ::unlink(to.c_str());

@@ -58,11 +58,8 @@ std::string Resources::Describe(std::string_view path) const {
 }
 
 namespace {
-// Content files are small; a pipe, a device or a huge file in their place is not read.
-constexpr std::size_t kMaxTextBytes = 16u << 20;
-
 std::optional<std::string> ReadFile(const fs::path& p) {
-    SmallFile read = ReadSmallFile(p, kMaxTextBytes);
+    SmallFile read = ReadSmallFile(p, Resources::kMaxTextBytes);
     if (read.status != SmallFile::Status::Ok) return std::nullopt;
     return std::move(read.text);
 }

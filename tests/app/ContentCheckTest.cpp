@@ -2,12 +2,18 @@
 // content names the file, the line and the field of the first problem.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/ContentCheck.h"
 #include "course/Patterns.h"
 #include "engine/Resources.h"
 #include "tests/app/ContentSet.h"
+#include "tests/common/EngineFakes.h"
 
 namespace {
 
@@ -123,6 +129,34 @@ TEST(AppContentCheck, NumbersAtTheirLimitsPass) {
     files["Settings"] = gamefixture::SettingsText(1.0e6f, 1.0e6f);
     const ContentReport r = Check(files);
     EXPECT_TRUE(r.Ok()) << r.error;
+}
+
+// Content files on disk that are not what they seem: named, never read.
+TEST(AppContentCheck, AContentPathThatIsNotAFileIsNamed) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* said;
+    } cases[] = {
+        {"folder", [](const auto& p) { std::filesystem::create_directories(p); }, "\"Settings\" is missing"},
+        {"pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "\"Settings\" is missing"},
+        {"huge", [](const auto& p) {
+             std::ofstream(p, std::ios::binary) << std::string(engine::Resources::kMaxTextBytes + 1, '#');
+         }, "Settings.txt: cannot be read as content (it is 16777217 bytes"},
+    };
+    for (const auto& c : cases) {
+        enginefakes::TempFolder dir;
+        ASSERT_TRUE(dir.Valid());
+        contentset::Files files = contentset::Valid();
+        files.erase("Settings");
+        contentset::WriteTo(dir.Path(), files);
+        c.make(dir / "Settings.txt");
+        engine::Resources resources;
+        resources.AddRoot(dir.Path());
+        const ContentReport r = CheckContent(resources);
+        EXPECT_FALSE(r.Ok()) << c.name;
+        EXPECT_NE(r.error.find(c.said), std::string::npos) << c.name << ": " << r.error;
+    }
 }
 
 TEST(AppContentCheck, AMissingFileIsNamed) {
