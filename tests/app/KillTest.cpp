@@ -43,6 +43,13 @@ std::string ReadFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What the file holds from `offset` on (the state log grows by a line an action).
+std::string ReadFrom(const fs::path& p, std::size_t offset) {
+    std::ifstream in(p, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+}
+
 int EnvNumber(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -127,7 +134,7 @@ TEST(AppKill, EveryKillLeavesTheLastOrTheOneBeforeWholeProfile) {
                               << ReadFile(errors);
                 break;
             }
-            if (CountLines(ReadFile(log), offset) >= actionsFirst) break;
+            if (CountLines(ReadFrom(log, offset), 0) >= actionsFirst) break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (exited) break;
@@ -138,7 +145,7 @@ TEST(AppKill, EveryKillLeavesTheLastOrTheOneBeforeWholeProfile) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the game ended by itself:\n" << ReadFile(errors);
 
-        const auto logged = LoggedProfiles(ReadFile(log), offset);
+        const auto logged = LoggedProfiles(ReadFrom(log, offset), 0);
         // What the file may hold: the last profile set out to be written, or
         // the one before it (from this round's log or from before the round).
         std::vector<Profile> candidates{last};
