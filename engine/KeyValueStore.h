@@ -42,10 +42,10 @@ namespace engine {
 
 class KeyValueStore {
 public:
-    // What a game's store is on disk: the game chooses all of it, and keeps
-    // it unchanged so that its players' files go on loading.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;  // a store is a handful of lines; more is not ours
 
+    // What a game's store is on disk: the game chooses all of it, and keeps
+    // it unchanged so that its players' files go on loading.
     struct Config {
         std::string header;      // the file's first line, e.g. "mygame-store 1"; a file without it is damaged
         std::string folderName;  // the game's folder among the user's data (see UserDataFolder)
@@ -56,6 +56,9 @@ public:
     KeyValueStore() = default;
     // A store backed by `file` in the format of `config`; reads it now.
     KeyValueStore(std::filesystem::path file, Config config);
+    // One object a file: it holds the file's lock.
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     int32_t Get(std::string_view key, int32_t defaultValue = 0) const;
     bool Has(std::string_view key) const;
@@ -90,9 +93,6 @@ private:
     bool Write();
     void SetAside(const std::string& why);
     bool TakeFolder();
-
-    KeyValueStore(const KeyValueStore&) = delete;
-    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     std::filesystem::path m_file;
     Config m_config;
