@@ -1,12 +1,16 @@
 #include "app/ContentCheck.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <string_view>
 
 #include "core/Balance.h"
 #include "core/GameDef.h"
 #include "core/SettingsFile.h"
+#include "engine/DurableFile.h"
 #include "course/Patterns.h"
 #include "engine/Localization.h"
 #include "engine/Platform.h"
@@ -29,11 +33,73 @@ std::string Problem(const std::string& file, int line, std::string field, std::s
     return TableProblem{file, line, std::move(field), std::move(message)}.Format();
 }
 
+// Limits: numbers the game adds up or multiplies must stay far inside what
+// its 32-bit integers and floats hold, whatever the run or the profile.
+constexpr long long kMaxGroupWeight = INT32_MAX;    // a group's weights are summed in 32 bits
+constexpr int kMaxTileScore = 100000;               // points a landing scores
+constexpr int kMaxUpgradeAmount = 1000000;          // gauge units of a size or a top-up
+constexpr int kMaxUpgradeCost = 1000000000;         // gold of one level
+constexpr float kMaxDrain = 1.0e6f;                 // gauge units a second
+
+bool CheckPatternRowLimits(const std::string& file, const engine::TableRow& row, ContentReport& r) {
+    const int score = row.fields[5];
+    if (score < 0 || score > kMaxTileScore) {
+        r.error = Problem(file, row.line, "score",
+                          std::to_string(score) + " is outside 0 to " + std::to_string(kMaxTileScore));
+        return false;
+    }
+    return true;
+}
+
+bool CheckGroupWeightLimit(const std::string& file, int line, long long groupWeight, ContentReport& r) {
+    if (groupWeight <= kMaxGroupWeight) return true;
+    r.error = Problem(file, line, "percent",
+                      "the group's weights add up to " + std::to_string(groupWeight) + ", more than " +
+                          std::to_string(kMaxGroupWeight));
+    return false;
+}
+
+bool CheckUpgradeRowLimits(const std::string& file, const engine::TableRow& row, bool gold, ContentReport& r) {
+    const int cost = row.fields[gold ? 1 : 2];
+    if (cost > kMaxUpgradeCost) {
+        r.error = Problem(file, row.line, "cost",
+                          std::to_string(cost) + " is more than the largest price, " + std::to_string(kMaxUpgradeCost));
+        return false;
+    }
+    if (!gold && row.fields[1] > kMaxUpgradeAmount) {
+        r.error = Problem(file, row.line, "amount",
+                          std::to_string(row.fields[1]) + " is more than the largest amount, " +
+                              std::to_string(kMaxUpgradeAmount));
+        return false;
+    }
+    return true;
+}
+
+bool CheckSettingsLimits(const std::string& file, const Settings& settings, ContentReport& r) {
+    const std::pair<const char*, float> drains[] = {{"DecreaseBalance", settings.DecreaseBalance},
+                                                    {"DecreaseArray", settings.DecreaseArray}};
+    for (const auto& [field, value] : drains) {
+        if (!std::isfinite(value) || value > kMaxDrain) {
+            r.error = Problem(file, 0, field,
+                              std::to_string(value) + " is more than the largest drain, " + std::to_string(kMaxDrain));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Loads a text resource; on failure sets the report's error.
 bool Load(const engine::Resources& res, const char* path, std::string& text, std::string& file, ContentReport& r) {
     file = res.Describe(path);
     auto loaded = res.LoadText(path);
     if (!loaded) {
+        if (file != path) {
+            // Found, but not readable as content: say why rather than "missing".
+            const engine::SmallFile read = engine::ReadSmallFile(file, engine::Resources::kMaxTextBytes);
+            r.error = Problem(file, 0, "", "cannot be read as content (" +
+                                               (read.why.empty() ? std::string("unreadable") : read.why) + ")");
+            return false;
+        }
         r.error = std::string("content file \"") + path + "\" is missing (looked for " + path +
                   ".csv or .txt in the content folders)";
         return false;
@@ -104,7 +170,9 @@ bool CheckPatterns(const engine::Resources& res, int number, ContentReport& r) {
             r.error = Problem(file, row.line, "percent", "a weight cannot be negative");
             return false;
         }
+        if (!CheckPatternRowLimits(file, row, r)) return false;
         groupWeight += percent;
+        if (!CheckGroupWeightLimit(file, row.line, groupWeight, r)) return false;
     }
     return closeGroup();
 }
@@ -127,6 +195,7 @@ bool CheckUpgrades(const engine::Resources& res, const char* path, bool gold, Co
             r.error = Problem(file, row.line, "cost", "a price cannot be negative");
             return false;
         }
+        if (!CheckUpgradeRowLimits(file, row, gold, r)) return false;
         if (!gold && row.fields[1] < (std::string_view(path) == Balance::kTotalFile ? 1 : 0)) {
             r.error = Problem(file, row.line, "amount",
                               std::string_view(path) == Balance::kTotalFile ? "the gauge size must be at least 1"
@@ -156,7 +225,7 @@ bool CheckSettings(const engine::Resources& res, ContentReport& r) {
                           "the gauge must drain: DecreaseBalance above 0 and DecreaseArray not below 0");
         return false;
     }
-    return true;
+    return CheckSettingsLimits(file, *settings, r);
 }
 
 bool CheckTexts(const engine::Resources& res, ContentReport& r) {

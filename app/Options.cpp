@@ -134,6 +134,19 @@ const Row kRows[] = {
      [](Parsing& p, const std::string& v, std::string& e) {
          return Float("--continue-rate", v, 0.0f, 1.0f, p.o.continueRate, e);
      }},
+    {"--shop", "POLICY",
+     "what the bot buys in the lobby between runs, pressing the cards: none (default), cheapest (saves for the "
+     "cheapest next level), balance (the lowest of the three levels) or gauge (gauge size and top-up first, then gold "
+     "gain)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         const auto policy = ParseShopPolicy(v);
+         if (!policy) {
+             e = "--shop takes none, cheapest, balance or gauge, not \"" + v + "\"";
+             return false;
+         }
+         p.o.shop = *policy;
+         return true;
+     }},
     {"--fps", "N", "frames per second of game time in headless runs (10 to 1000, default 60)",
      [](Parsing& p, const std::string& v, std::string& e) { return Float("--fps", v, 10.0f, 1000.0f, p.o.frameRate, e); }},
     {"--lang", "ko|en", "the language of the texts (default: the system's)",

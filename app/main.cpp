@@ -1,7 +1,13 @@
 // The brimlet executable: checks the content, builds the game scene and runs
 // frames: in a window (the default), into a screenshot, or headless with the
 // bot (tests, benchmarks, balance runs).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +29,7 @@
 #include "engine/GameServices.h"
 #include "engine/Messages.h"
 #include "engine/Platform.h"
+#include "profile/User.h"
 
 namespace {
 
@@ -53,6 +60,28 @@ struct Summary {
         ++reasons[brimlet::ReasonName(r.reason)];
     }
 };
+
+// For the kill test: with BRIMLET_STATE_LOG set to a file, each profile
+// action appends "<action> <gold> <gold level> <total level> <recovery level>
+// <best score> <best group>" to it just before its write, in one write(2), so
+// the test knows the last two profiles the file may hold. Off by default.
+void OpenStateLog() {
+    const char* path = std::getenv("BRIMLET_STATE_LOG");
+    if (!path || !*path) return;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::cerr << "brimlet: BRIMLET_STATE_LOG: cannot open " << path << " (" << std::strerror(errno) << ")\n";
+        return;
+    }
+    brimlet::User::SetJournal([fd](std::string_view action, const std::array<int32_t, 6>& v) {
+        std::string line(action);
+        for (int32_t x : v) line += " " + std::to_string(x);
+        line += '\n';
+        if (::write(fd, line.data(), line.size()) < 0) {
+            std::cerr << "brimlet: BRIMLET_STATE_LOG: write failed\n";
+        }
+    });
+}
 
 }  // namespace
 
@@ -107,6 +136,13 @@ int main(int argc, char** argv) {
     }
 
     engine::Engine engine(config);
+    if (engine.GetStore().HeldElsewhere()) {
+        // Two copies saving over each other would lose one's gold: only one plays.
+        std::cerr << "brimlet: another copy of the game is playing on the profile in "
+                  << config.storeFile.parent_path().string() << "; close it first, or give this one --data-dir.\n";
+        return 3;
+    }
+    OpenStateLog();
     // Scores stay beside the profile (in memory when the profile is).
     std::filesystem::path leaderboardFile;
     if (!config.storeFile.empty()) leaderboardFile = config.storeFile.parent_path() / kLeaderboardFileName;
@@ -141,6 +177,7 @@ int main(int argc, char** argv) {
     BotSettings botSettings{.reaction = options->reaction,
                             .errorRate = options->errorRate,
                             .continueRate = options->continueRate,
+                            .shop = options->shop,
                             .seed = config.seed};
     if (windowed) {
         return options->screenshot.empty() ? RunWindow(engine, faces, *options)
@@ -155,6 +192,9 @@ int main(int argc, char** argv) {
         std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
                     r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
                     r.screens.c_str());
+        if (options->shop != ShopPolicy::None && r.purchases > 0) {
+            std::printf("run %d: bought %d upgrades before it\n", r.number, r.purchases);
+        }
     });
 
     BotHost host(bot);

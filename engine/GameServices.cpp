@@ -4,9 +4,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -148,13 +146,17 @@ bool LocalGameServices::Parse(const std::string& text, std::string_view header,
 
 void LocalGameServices::Load() {
     if (m_file.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::exists(m_file, ec)) return;
-    std::ifstream in(m_file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
+    SmallFile read = ReadSmallFile(m_file, kMaxFileBytes);
+    if (read.status == SmallFile::Status::Missing) return;
+    if (read.status == SmallFile::Status::NotAFile) {
+        std::cerr << MessagePrefix() << "the leaderboard at " << m_file.string() << " cannot be used (" << read.why
+                  << "); it is left as it is and scores stay in memory.\n";
+        m_file.clear();  // never write over a folder or a device
+        return;
+    }
+    std::string why = read.why;
     std::map<std::string, std::vector<LeaderboardEntry>> boards;
-    if (in.bad() || !Parse(text, m_header, boards, why)) {
+    if (read.status != SmallFile::Status::Ok || !Parse(read.text, m_header, boards, why)) {
         const std::filesystem::path aside = MoveAside(m_file);
         std::cerr << MessagePrefix() << "the leaderboard in " << m_file.string() << " is damaged (" << why << "); "
                   << (aside.empty() ? "it could not be moved aside, so scores stay in memory"

@@ -4,7 +4,8 @@
 // `LocalGameServices` is the offline client the game uses: sign-in succeeds
 // with a local player (or is refused, when set so, for tests), scores go to a
 // local leaderboard kept durably in a file beside the profile (the best 100,
-// with the date), and "show the leaderboard" raises an event for the screens to
+// with the date; a damaged, huge or unreadable file is moved aside, a folder
+// or device in its place left alone and the boards kept in memory), and "show the leaderboard" raises an event for the screens to
 // draw. Callbacks run on the caller's thread, at once. The identity token is a
 // secret: nothing prints or logs it.
 #pragma once
@@ -48,6 +49,7 @@ struct LeaderboardEntry {
 class LocalGameServices final : public GameServicesClient {
 public:
     static constexpr std::size_t kKeep = 100;  // entries per board
+    static constexpr std::size_t kMaxFileBytes = 4 << 20;  // far above any boards' worth of lines
 
     // Where and how the boards are kept; the game chooses, and keeps the
     // header unchanged so that its players' boards go on loading.

@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <system_error>
 
 namespace engine {
@@ -149,21 +147,56 @@ std::string KeyValueStore::Serialise(const std::map<std::string, int32_t, std::l
 KeyValueStore::KeyValueStore(fs::path file, Config config) : m_file(std::move(file)), m_config(std::move(config)) {
     // Without the game's header no file could tell this game's store from another's.
     assert(!m_config.header.empty() && "a store kept in a file needs its game's header");
+    TakeFolder();
     Load();
 }
 
-void KeyValueStore::Load() {
+bool KeyValueStore::TakeFolder() {
+    if (m_lock.Held()) return true;
+    fs::path lockFile = m_file;
+    lockFile += ".lock";
     std::error_code ec;
-    if (!fs::exists(m_file, ec)) return;  // a new player
-    std::ifstream in(m_file, std::ios::binary);
-    if (!in) {
-        SetAside("it cannot be opened");
-        return;
+    if (!fs::is_directory(lockFile.parent_path().empty() ? fs::path(".") : lockFile.parent_path(), ec)) {
+        return false;  // no folder yet: the first write makes it and takes it then
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    switch (m_lock.Acquire(lockFile)) {
+        case FileLock::State::Held:
+            m_heldElsewhere = false;
+            // Nobody else writes here now: what killed writers left can go.
+            RemoveStaleTemporaries(ResolveLinks(m_file).parent_path());
+            return true;
+        case FileLock::State::Busy:
+            if (!m_heldElsewhere) {
+                std::cerr << MessagePrefix() << "another copy of the game is using " << m_file.string()
+                          << "; this one does not save its progress.\n";
+            }
+            m_heldElsewhere = true;
+            return false;
+        case FileLock::State::Failed:
+            // A folder that cannot hold the lock cannot hold the store either: the write reports it.
+            return false;
+    }
+    return false;
+}
+
+void KeyValueStore::Load() {
+    SmallFile read = ReadSmallFile(m_file, kMaxFileBytes);
+    switch (read.status) {
+        case SmallFile::Status::Missing: return;  // a new player
+        case SmallFile::Status::NotAFile:
+            // Not ours to move or to write over: the game plays on in memory.
+            m_notAFile = true;
+            m_reportedWriteFailure = true;  // said here, once
+            m_loadProblem = read.why;
+            std::cerr << MessagePrefix() << "the saved data at " << m_file.string() << " cannot be used (" << read.why
+                      << "); it is left as it is and progress is kept only until the game closes.\n";
+            return;
+        case SmallFile::Status::Unreadable:
+        case SmallFile::Status::TooBig: SetAside(read.why); return;
+        case SmallFile::Status::Ok: break;
+    }
     std::string why;
-    auto parsed = Parse(text, m_config.header, why);
+    auto parsed = Parse(read.text, m_config.header, why);
     if (!parsed) {
         SetAside(why);
         return;
@@ -173,7 +206,8 @@ void KeyValueStore::Load() {
 
 void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
-    m_damagedCopy = MoveAside(m_file);
+    // Another copy of the game may be playing on this file: not ours to move.
+    if (!m_heldElsewhere) m_damagedCopy = MoveAside(m_file);
     if (!m_damagedCopy.empty()) KeepMovedAside(m_damagedCopy);
     std::cerr << MessagePrefix() << "the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
@@ -191,16 +225,23 @@ int32_t KeyValueStore::Get(std::string_view key, int32_t defaultValue) const {
 
 bool KeyValueStore::Has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
 
-void KeyValueStore::Set(std::string_view key, int32_t value) {
-    if (!IsValidKey(key)) return;
-    auto it = m_values.find(key);
-    if (it == m_values.end()) {
-        m_values.emplace(std::string(key), value);
-    } else {
-        it->second = value;
+void KeyValueStore::Set(std::string_view key, int32_t value) { SetAll({{key, value}}); }
+
+void KeyValueStore::SetAll(std::initializer_list<std::pair<std::string_view, int32_t>> entries) {
+    bool changed = false;
+    for (const auto& [key, value] : entries) {
+        if (!IsValidKey(key)) continue;
+        changed = true;
+        auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            m_values.emplace(std::string(key), value);
+        } else {
+            it->second = value;
+        }
     }
-    if (m_file.empty()) return;
+    if (!changed || m_file.empty()) return;
     m_writeFailed = !Write();
+    if (m_heldElsewhere) return;  // said once, when it was found
     if (PlatformReportsKeepFailures()) m_reportedWriteFailure = true;
     if (m_writeFailed && !m_reportedWriteFailure) {
         m_reportedWriteFailure = true;
@@ -210,9 +251,17 @@ void KeyValueStore::Set(std::string_view key, int32_t value) {
 }
 
 bool KeyValueStore::Write() {
-    // If the file was damaged and could not be moved aside, leave it alone.
-    if (!m_loadProblem.empty() && m_damagedCopy.empty()) return false;
-    return KeepFile(m_file, Serialise(m_values, m_config.header));
+    // If the file was damaged and could not be moved aside, leave it alone;
+    // a folder or a device in its place is never written over.
+    if (m_notAFile || (!m_loadProblem.empty() && m_damagedCopy.empty())) return false;
+    const std::string text = Serialise(m_values, m_config.header);
+    if (!m_lock.Held()) {
+        // The first write makes the folder; only the process holding it writes.
+        std::error_code ec;
+        if (!m_file.parent_path().empty()) fs::create_directories(m_file.parent_path(), ec);
+        if (!TakeFolder() && m_heldElsewhere) return false;
+    }
+    return KeepFile(m_file, text);
 }
 
 std::optional<fs::path> KeyValueStore::DefaultFile(const Config& config) {

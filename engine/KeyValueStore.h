@@ -2,7 +2,13 @@
 //
 // Every Set is durable at once: the whole store (a handful of lines) is
 // written to a temporary file, flushed to disk and renamed over the old one,
-// so a crash leaves either the old or the new file, never a torn one.
+// so a crash leaves either the old or the new file, never a torn one. What
+// changes together (one player action) is set together, in one SetAll: one
+// write, so a crash leaves all of it or none.
+//
+// One process keeps a store's file at a time: the store holds "<file>.lock"
+// while it lives. A second store on the same file (another copy of the game)
+// reads it but never writes it, and says so (HeldElsewhere).
 //
 // File format, one entry per line after the game's header line, with a
 // closing line that guards against damage:
@@ -12,23 +18,32 @@
 //     TotalLevel=3
 //     end 2 1a2b3c4d        <- entry count and CRC-32 of everything above
 //
-// A file that cannot be read or fails its checks is reported once on stderr,
-// moved aside (".damaged-N" appended to its name) so nothing is lost, and the
-// store starts empty. A failed write is reported once; the value stays set in
-// memory and the game goes on.
+// A file that cannot be read, is larger than kMaxFileBytes or fails its checks
+// is reported once on stderr, moved aside (".damaged-N" appended to its name)
+// so nothing is lost, and the store starts empty. A path that is not a file
+// at all (a folder, a device, a pipe) is reported and left alone; the store
+// then lives in memory. A store reached through a symbolic link is written
+// through to the link's target. A failed write is reported once; the values
+// stay set in memory and the game goes on.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "engine/DurableFile.h"
 
 namespace engine {
 
 class KeyValueStore {
 public:
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;  // a store is a handful of lines; more is not ours
+
     // What a game's store is on disk: the game chooses all of it, and keeps
     // it unchanged so that its players' files go on loading.
     struct Config {
@@ -41,16 +56,24 @@ public:
     KeyValueStore() = default;
     // A store backed by `file` in the format of `config`; reads it now.
     KeyValueStore(std::filesystem::path file, Config config);
+    // One object a file: it holds the file's lock.
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     int32_t Get(std::string_view key, int32_t defaultValue = 0) const;
     bool Has(std::string_view key) const;
     void Set(std::string_view key, int32_t value);
+    // Sets every entry with one durable write: after a crash the file holds
+    // all of them or none. Entries with invalid keys are left out.
+    void SetAll(std::initializer_list<std::pair<std::string_view, int32_t>> entries);
 
     const std::filesystem::path& File() const { return m_file; }
     // What went wrong when the file was read, if anything (also printed).
     const std::string& LoadProblem() const { return m_loadProblem; }
     const std::filesystem::path& DamagedCopy() const { return m_damagedCopy; }
     bool LastWriteFailed() const { return m_writeFailed; }
+    // Whether another process holds the file: this store then never writes.
+    bool HeldElsewhere() const { return m_heldElsewhere; }
 
     const Config& GetConfig() const { return m_config; }
 
@@ -69,14 +92,18 @@ private:
     void Load();
     bool Write();
     void SetAside(const std::string& why);
+    bool TakeFolder();
 
     std::filesystem::path m_file;
     Config m_config;
     std::map<std::string, int32_t, std::less<>> m_values;
     std::string m_loadProblem;
     std::filesystem::path m_damagedCopy;
+    FileLock m_lock;
     bool m_writeFailed = false;
     bool m_reportedWriteFailure = false;
+    bool m_heldElsewhere = false;
+    bool m_notAFile = false;  // the path is a folder, device or pipe: never written
 };
 
 }  // namespace engine

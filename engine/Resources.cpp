@@ -1,5 +1,7 @@
 #include "engine/Resources.h"
 
+#include "engine/DurableFile.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -58,11 +60,9 @@ std::string Resources::Describe(std::string_view path) const {
 
 namespace {
 std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    SmallFile read = ReadSmallFile(p, Resources::kMaxTextBytes);
+    if (read.status != SmallFile::Status::Ok) return std::nullopt;
+    return std::move(read.text);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 // path that is absolute, empty or climbs out with ".." names nothing.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@ class Resources {
 public:
     // Text resources: "<path>.csv", then "<path>.txt".
     static constexpr const char* kTextEndings[] = {".csv", ".txt"};
+    // Content files are small; a larger one is not read (nor a pipe or a device).
+    static constexpr std::size_t kMaxTextBytes = 16u << 20;
 
     void AddRoot(std::filesystem::path root);
     void ClearRoots() { m_roots.clear(); }

@@ -1,6 +1,7 @@
 #include "profile/User.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/Balance.h"
 #include "core/Player.h"
@@ -11,6 +12,8 @@ namespace brimlet {
 namespace {
 int32_t Level(int32_t stored) { return std::clamp(stored, 0, User::kMaxLevel); }
 int32_t NotNegative(int32_t stored) { return std::max(stored, 0); }
+// Gold and records live in 0 .. INT32_MAX: what would pass either end stops there.
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 }  // namespace
 
 User::User(engine::KeyValueStore& store) : m_store(store) {
@@ -28,52 +31,67 @@ int32_t User::GetFactor(const Player& player) const {
 }
 
 int32_t User::Calculate(const Player& player) {
-    m_gold = GetFactor(player) * (player.Gold() + (m_GoldLevel + 10) * (player.Count() + 1));
+    // Widened, then held in range: a profile at its limits never wraps.
+    const int64_t pay = int64_t{GetFactor(player)} *
+                        (int64_t{player.Gold()} + (int64_t{m_GoldLevel} + 10) * (int64_t{player.Count()} + 1));
+    m_gold = Saturate(pay);
     return m_gold;
 }
 
 void User::Update(const Player& player) {
-    if (player.Score() > m_Score) {
+    const bool record = player.Score() > m_Score;
+    if (record) {
         m_Score = player.Score();
-        m_Group = player.Group() + 1;
-        m_store.Set(kBestScoreKey, m_Score);
-        m_store.Set(kBestGroupKey, m_Group);
+        m_Group = Saturate(int64_t{player.Group()} + 1);
     }
     m_PreGold = m_Gold;
-    m_Gold += m_gold;
-    m_store.Set(kGoldKey, m_Gold);
+    m_Gold = Saturate(int64_t{m_Gold} + m_gold);
+    if (s_journal) s_journal("bank", Values());
+    if (record) {
+        m_store.SetAll({{kBestScoreKey, m_Score}, {kBestGroupKey, m_Group}, {kGoldKey, m_Gold}});
+    } else {
+        m_store.Set(kGoldKey, m_Gold);
+    }
 }
 
 bool User::CheckTotal(const Balance& balance) const { return balance.CheckTotal(m_Gold, m_TotalLevel); }
 bool User::CheckRecovery(const Balance& balance) const { return balance.CheckRecovery(m_Gold, m_RecoveryLevel); }
 bool User::CheckGold(const Balance& balance) const { return balance.CheckGold(m_Gold, m_GoldLevel); }
 
+void User::SaveGoldAnd(std::string_view action, const char* levelKey, int32_t level) {
+    if (s_journal) s_journal(action, Values());
+    m_store.SetAll({{kGoldKey, m_Gold}, {levelKey, level}});
+}
+
 void User::UpgradeTotal(const Balance& balance) {
     m_PreGold = m_Gold;
     ++m_TotalLevel;
-    m_Gold -= balance.GetTotal(m_TotalLevel);
-    m_store.Set(kGoldKey, m_Gold);
-    m_store.Set(kTotalLevelKey, m_TotalLevel);
+    m_Gold = Saturate(int64_t{m_Gold} - balance.GetTotal(m_TotalLevel));
+    SaveGoldAnd("total", kTotalLevelKey, m_TotalLevel);
 }
 
 void User::UpgradeRecovery(const Balance& balance) {
     m_PreGold = m_Gold;
     ++m_RecoveryLevel;
-    m_Gold -= balance.GetRecovery(m_RecoveryLevel);
-    m_store.Set(kGoldKey, m_Gold);
-    m_store.Set(kRecoveryLevelKey, m_RecoveryLevel);
+    m_Gold = Saturate(int64_t{m_Gold} - balance.GetRecovery(m_RecoveryLevel));
+    SaveGoldAnd("recovery", kRecoveryLevelKey, m_RecoveryLevel);
 }
 
 void User::UpgradeGold(const Balance& balance) {
     m_PreGold = m_Gold;
     ++m_GoldLevel;
-    m_Gold -= balance.GetGold(m_GoldLevel);
-    m_store.Set(kGoldKey, m_Gold);
-    m_store.Set(kGoldLevelKey, m_GoldLevel);
+    m_Gold = Saturate(int64_t{m_Gold} - balance.GetGold(m_GoldLevel));
+    SaveGoldAnd("gold", kGoldLevelKey, m_GoldLevel);
 }
 
 void User::ResetSetting() {
-    for (const char* key : kKeys) m_store.Set(key, 0);
+    if (s_journal) s_journal("reset", {0, 0, 0, 0, 0, 0});
+    m_store.SetAll({{kGoldKey, 0},
+                    {kGoldLevelKey, 0},
+                    {kTotalLevelKey, 0},
+                    {kRecoveryLevelKey, 0},
+                    {kBestScoreKey, 0},
+                    {kBestGroupKey, 0}});
 }
 
 }  // namespace brimlet

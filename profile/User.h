@@ -1,14 +1,19 @@
 // The player's profile: gold in hand, the three upgrade levels and the best
 // score with its group. Read from the key-value store once, when made; every
-// change that has to survive is written back at once, key by key.
+// action that has to survive (a banked run, a purchase, a reset) is written
+// back at once, every key it changes in one durable write, so a crash leaves
+// the profile from before the action or from after it, never a mix.
 //
 // Values read from a damaged store are brought into range (levels 0 to 100,
 // gold and records not below 0) so the tables of 101 rows are never indexed
-// outside; nothing is written back until the player changes a value.
+// outside; nothing is written back until the player changes a value. Gold and
+// records hold at the largest 32-bit value instead of wrapping.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace engine {
 class KeyValueStore;
@@ -61,7 +66,20 @@ public:
     // Writes zeros under every profile key; the values in memory stay.
     void ResetSetting();
 
+    // Hook for the kill test: told each action's name ("bank", "total",
+    // "recovery", "gold", "reset") and the profile it writes, just before the
+    // write. One hook for the process; empty (the default) for none.
+    using Journal = std::function<void(std::string_view action, const std::array<int32_t, 6>& values)>;
+    static void SetJournal(Journal journal) { s_journal = std::move(journal); }
+    // The profile as written, in the order of kKeys.
+    std::array<int32_t, 6> Values() const {
+        return {m_Gold, m_GoldLevel, m_TotalLevel, m_RecoveryLevel, m_Score, m_Group};
+    }
+
 private:
+    void SaveGoldAnd(std::string_view action, const char* levelKey, int32_t level);
+
+    static inline Journal s_journal;
     engine::KeyValueStore& m_store;
     int32_t m_gold = 0;  // what the last finished run pays
     int32_t m_Gold = 0;

@@ -2,12 +2,18 @@
 // content names the file, the line and the field of the first problem.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/ContentCheck.h"
 #include "course/Patterns.h"
 #include "engine/Resources.h"
 #include "tests/app/ContentSet.h"
+#include "tests/common/EngineFakes.h"
 
 namespace {
 
@@ -92,6 +98,66 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"SettingsNotANumber", "Settings", "DecreaseBalance=quick\n",
                "Settings:1: field 'DecreaseBalance': ", "not a number"}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
+
+// Numbers the game adds up or multiplies: past these, a run or a profile
+// would overflow, so the check stops them at start-up.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, AppContentCheckErrors,
+    ::testing::Values(
+        Damage{"GroupWeightsPast32Bits", Patterns::FileName(2),
+               std::string(kHeader) + "1,1,0,0,0,1,2000000000\n2,1,1,0,0,1,2000000000\n",
+               Patterns::FileName(2) + ":3: field 'percent': ", "4000000000"},
+        Damage{"HugeTileScore", Patterns::FileName(3), std::string(kHeader) + "1,1,0,0,0,2000000000,100\n",
+               Patterns::FileName(3) + ":2: field 'score': ", "2000000000"},
+        Damage{"NegativeTileScore", Patterns::FileName(3), std::string(kHeader) + "1,1,0,0,0,-4,100\n",
+               Patterns::FileName(3) + ":2: field 'score': ", "-4"},
+        Damage{"HugePrice", "Upgrade_Bal_Gold_Gain", "level,cost\n0,2147483647\n",
+               "Upgrade_Bal_Gold_Gain:2: field 'cost': ", "largest price"},
+        Damage{"HugeGauge", "Upgrade_Bal_Total", "level,amount,cost\n0,2000000000,0\n",
+               "Upgrade_Bal_Total:2: field 'amount': ", "largest amount"},
+        Damage{"HugeTopUp", "Upgrade_Bal_Recover", "level,amount,cost\n0,1000001,0\n",
+               "Upgrade_Bal_Recover:2: field 'amount': ", "largest amount"},
+        Damage{"DrainOf1e38", "Settings", gamefixture::SettingsText(1e38f, 40.0f),
+               "Settings: field 'DecreaseBalance': ", "largest drain"},
+        Damage{"GroupDrainOf1e38", "Settings", gamefixture::SettingsText(100.0f, 1e38f),
+               "Settings: field 'DecreaseArray': ", "largest drain"}),
+    [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.what); });
+
+TEST(AppContentCheck, NumbersAtTheirLimitsPass) {
+    contentset::Files files = contentset::Valid();
+    files[Patterns::FileName(1)] = std::string(kHeader) + "1,1,0,0,0,100000,2147483647\n";
+    files["Settings"] = gamefixture::SettingsText(1.0e6f, 1.0e6f);
+    const ContentReport r = Check(files);
+    EXPECT_TRUE(r.Ok()) << r.error;
+}
+
+// Content files on disk that are not what they seem: named, never read.
+TEST(AppContentCheck, AContentPathThatIsNotAFileIsNamed) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* said;
+    } cases[] = {
+        {"folder", [](const auto& p) { std::filesystem::create_directories(p); }, "\"Settings\" is missing"},
+        {"pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "\"Settings\" is missing"},
+        {"huge", [](const auto& p) {
+             std::ofstream(p, std::ios::binary) << std::string(engine::Resources::kMaxTextBytes + 1, '#');
+         }, "Settings.txt: cannot be read as content (it is 16777217 bytes"},
+    };
+    for (const auto& c : cases) {
+        enginefakes::TempFolder dir;
+        ASSERT_TRUE(dir.Valid());
+        contentset::Files files = contentset::Valid();
+        files.erase("Settings");
+        contentset::WriteTo(dir.Path(), files);
+        c.make(dir / "Settings.txt");
+        engine::Resources resources;
+        resources.AddRoot(dir.Path());
+        const ContentReport r = CheckContent(resources);
+        EXPECT_FALSE(r.Ok()) << c.name;
+        EXPECT_NE(r.error.find(c.said), std::string::npos) << c.name << ": " << r.error;
+    }
+}
 
 TEST(AppContentCheck, AMissingFileIsNamed) {
     const std::string paths[] = {Patterns::FileName(5), "Upgrade_Bal_Gold_Gain", "Settings"};

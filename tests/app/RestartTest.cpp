@@ -2,9 +2,13 @@
 // banked and the sound switches are there for the second.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -96,6 +100,77 @@ TEST(AppStoredFiles, TheProfileStaysInTheGamesDataFolder) {
     } else {
         ::unsetenv("XDG_DATA_HOME");
     }
+}
+
+// The real program on data folders whose files are not what they seem: it
+// says what is wrong, plays on (in memory where it must) and never aborts.
+struct OddPath {
+    const char* name;
+    const char* file;  // in the data folder
+    std::function<void(const std::filesystem::path&)> make;
+    const char* said;  // on stderr
+};
+
+class AppOddPaths : public ::testing::TestWithParam<OddPath> {};
+
+int RunGameCapturing(const std::filesystem::path& dataDir, const std::filesystem::path& errors) {
+    const std::string command = std::string(BRIMLET_BINARY) + " --headless --autoplay --runs 1 --quiet --seed 4 --data-dir '" +
+                                dataDir.string() + "' > /dev/null 2> '" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_P(AppOddPaths, AreReportedAndTheGamePlaysOn) {
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    const std::filesystem::path data = dir / "data";
+    std::filesystem::create_directories(data);
+    GetParam().make(data / GetParam().file);
+    const auto typeBefore = std::filesystem::symlink_status(data / GetParam().file).type();
+    EXPECT_EQ(RunGameCapturing(data, dir / "errors.txt"), 0) << ReadFile(dir / "errors.txt");
+    EXPECT_NE(ReadFile(dir / "errors.txt").find(GetParam().said), std::string::npos) << ReadFile(dir / "errors.txt");
+    EXPECT_EQ(std::filesystem::symlink_status(data / GetParam().file).type(), typeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, AppOddPaths,
+    ::testing::Values(
+        OddPath{"StoreIsAFolder", "store.txt", [](const auto& p) { std::filesystem::create_directories(p); }, "a folder"},
+        OddPath{"StoreIsAPipe", "store.txt", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "a pipe"},
+        OddPath{"StoreIsADevice", "store.txt", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                "a device"},
+        OddPath{"BoardIsAFolder", "leaderboard.txt", [](const auto& p) { std::filesystem::create_directories(p); },
+                "a folder"},
+        OddPath{"BoardIsAPipe", "leaderboard.txt", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                "a pipe"},
+        OddPath{"HugeStore", "store.txt",
+                [](const auto& p) { std::ofstream(p, std::ios::binary) << std::string(3 << 20, '7'); }, "bytes"}),
+    [](const ::testing::TestParamInfo<OddPath>& p) { return std::string(p.param.name); });
+
+TEST(AppStoredFiles, AStoreReachedThroughALinkIsWrittenThroughIt) {
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    std::filesystem::create_directories(dir / "data");
+    { std::ofstream(dir / "kept.txt", std::ios::binary) << kPlayersStore; }
+    std::filesystem::create_symlink(dir / "kept.txt", dir / "data" / "store.txt");
+    ASSERT_EQ(RunGame(dir / "data", 5), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "store.txt"));
+    engine::KeyValueStore store(dir / "kept.txt", brimlet::kStoreConfig);
+    EXPECT_GE(store.Get(brimlet::User::kGoldKey, 0), 120 + 40) << "the runs were banked in the link's target";
+}
+
+TEST(AppStoredFiles, ASecondCopyOnTheSameFolderSaysSoAndLeavesTheFirstsProfile) {
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    { std::ofstream(dir / "store.txt", std::ios::binary) << kPlayersStore; }
+    // The first copy is a store holding the folder, as a running game does.
+    engine::KeyValueStore first(dir / "store.txt", brimlet::kStoreConfig);
+    ASSERT_FALSE(first.HeldElsewhere());
+    EXPECT_EQ(RunGameCapturing(dir.Path(), dir / "errors.txt"), 3);
+    EXPECT_NE(ReadFile(dir / "errors.txt").find("another copy of the game"), std::string::npos)
+        << ReadFile(dir / "errors.txt");
+    EXPECT_EQ(ReadFile(dir / "store.txt"), kPlayersStore) << "the second copy wrote nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir / "leaderboard.txt"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Writing small files that survive a crash, and moving damaged ones aside.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +59,63 @@ TEST(EngineDurableFile, MoveAsideTakesTheFirstFreeNumber) {
     EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-1"), "older");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(engine::MoveAside(file), fs::path{}) << "nothing there to move";
+}
+
+TEST(EngineDurableFile, MoveAsideNeverReplacesATakenName) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    const fs::path file = tmp / "store.txt";
+    // Names that "exists" does not see as taken: a dangling link, and a folder.
+    fs::create_symlink(tmp / "gone", tmp / "store.txt.damaged-1");
+    fs::create_directories(tmp / "store.txt.damaged-2");
+    std::ofstream(file) << "broken";
+    EXPECT_EQ(engine::MoveAside(file), tmp / "store.txt.damaged-3");
+    EXPECT_TRUE(fs::is_symlink(tmp / "store.txt.damaged-1"));
+    EXPECT_TRUE(fs::is_directory(tmp / "store.txt.damaged-2"));
+    EXPECT_EQ(ReadFile(tmp / "store.txt.damaged-3"), "broken");
+}
+
+TEST(EngineDurableFile, TheTemporaryNameIsTheWritersOwn) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    const fs::path file = tmp / "data.txt";
+    // Another writer's temporary under the old fixed name, even a link, is not touched.
+    std::ofstream(tmp / "outside") << "keep";
+    fs::create_symlink(tmp / "outside", tmp / "data.txt.tmp");
+    ASSERT_TRUE(engine::WriteFileDurably(file, "one"));
+    ASSERT_TRUE(engine::WriteFileDurably(file, "two"));
+    EXPECT_EQ(ReadFile(file), "two");
+    EXPECT_EQ(ReadFile(tmp / "outside"), "keep");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(tmp.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 3) << "no temporary left beside the file";
+}
+
+TEST(EngineDurableFile, ReadingNamesWhatIsNotAFile) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    using Status = engine::SmallFile::Status;
+    fs::create_directories(tmp / "folder");
+    ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0644), 0);
+    std::ofstream(tmp / "small") << "abc";
+    std::ofstream(tmp / "big") << std::string(11, 'x');
+    const struct {
+        const char* name;
+        Status status;
+        const char* said;
+    } cases[] = {{"folder", Status::NotAFile, "a folder"}, {"pipe", Status::NotAFile, "a pipe"},
+                 {"small", Status::Ok, ""},                {"big", Status::TooBig, "11 bytes"},
+                 {"nothing", Status::Missing, ""}};
+    for (const auto& c : cases) {
+        const engine::SmallFile read = engine::ReadSmallFile(tmp / c.name, 10);
+        EXPECT_EQ(read.status, c.status) << c.name;
+        EXPECT_NE(read.why.find(c.said), std::string::npos) << c.name << ": " << read.why;
+    }
+    EXPECT_EQ(engine::ReadSmallFile(tmp / "small", 10).text, "abc");
+    EXPECT_EQ(engine::ReadSmallFile("/dev/zero", 10).status, Status::NotAFile) << "a device is never read";
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // files and failed writes. Every test works in a fresh temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +256,111 @@ TEST(EngineStoreFolder, DefaultFileIsInTheGamesFolderAfterXdgThenHome) {
             ::unsetenv(e.name);
         }
     }
+}
+
+TEST_F(EngineStore, SetAllWritesEveryEntryTogether) {
+    KeyValueStore store(file, kConfig);
+    store.SetAll({{"Gold", 120}, {"bad key", 5}, {"TotalLevel", -3}});
+    EXPECT_FALSE(store.Has("bad key"));
+    EXPECT_EQ(ReadFile(file), kGoldAndLevel);
+    store.SetAll({{"a=b", 1}, {"", 2}});
+    EXPECT_EQ(ReadFile(file), kGoldAndLevel) << "nothing valid to set: nothing written";
+}
+
+// Paths that are not a store file: reported, never moved or written over,
+// and the game goes on in memory.
+struct NotAFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* said;  // part of the load problem
+};
+
+class EngineStoreNotAFile : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(EngineStoreNotAFile, IsReportedLeftAloneAndTheStoreLivesInMemory) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    const fs::path file = tmp / "store.txt";
+    GetParam().make(file);
+    const auto typeBefore = fs::symlink_status(file).type();
+    KeyValueStore store(file, kConfig);
+    EXPECT_NE(store.LoadProblem().find(GetParam().said), std::string::npos) << store.LoadProblem();
+    EXPECT_TRUE(store.DamagedCopy().empty());
+    store.SetAll({{"Gold", 7}, {"TotalLevel", 1}});
+    EXPECT_TRUE(store.LastWriteFailed());
+    EXPECT_EQ(store.Get("Gold"), 7);
+    EXPECT_EQ(fs::symlink_status(file).type(), typeBefore) << "what was there is left as it was";
+    EXPECT_FALSE(fs::exists(tmp / "store.txt.damaged-1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnginePaths, EngineStoreNotAFile,
+    ::testing::Values(NotAFile{"Folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "a folder"},
+                      NotAFile{"Pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "a pipe"},
+                      NotAFile{"LinkToADevice", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+                               "a device"},
+                      NotAFile{"LinkToAFolder", [](const fs::path& p) {
+                                   fs::create_directories(p.parent_path() / "elsewhere");
+                                   fs::create_symlink(p.parent_path() / "elsewhere", p);
+                               }, "a folder"}),
+    [](const ::testing::TestParamInfo<NotAFile>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineStore, AHugeFileIsDamageKeptAside) {
+    const std::string huge(KeyValueStore::kMaxFileBytes + 1, 'x');
+    WriteFile(file, huge);
+    KeyValueStore store(file, kConfig);
+    EXPECT_NE(store.LoadProblem().find("bytes"), std::string::npos) << store.LoadProblem();
+    EXPECT_EQ(fs::file_size(tmp / "store.txt.damaged-1"), huge.size());
+    store.Set("Gold", 3);
+    EXPECT_EQ(KeyValueStore(file, kConfig).Get("Gold"), 3);
+}
+
+TEST_F(EngineStore, AStoreReachedThroughALinkIsWrittenThroughToItsTarget) {
+    for (const bool targetExists : {true, false}) {
+        const fs::path target = tmp / (targetExists ? "real.txt" : "not-yet.txt");
+        fs::remove(file);
+        if (targetExists) WriteFile(target, kGoldAndLevel);
+        fs::create_symlink(target.filename(), file);  // relative, as a player would make it
+        {
+            KeyValueStore store(file, kConfig);
+            EXPECT_TRUE(store.LoadProblem().empty()) << store.LoadProblem();
+            EXPECT_EQ(store.Get("Gold"), targetExists ? 120 : 0);
+            store.Set("Gold", 5);
+            EXPECT_FALSE(store.LastWriteFailed());
+        }
+        EXPECT_TRUE(fs::is_symlink(file)) << "the link stays a link";
+        EXPECT_EQ(KeyValueStore(target, kConfig).Get("Gold"), 5);
+    }
+}
+
+TEST_F(EngineStore, ASecondStoreOnTheSameFileReadsButNeverWrites) {
+    KeyValueStore first(file, kConfig);
+    first.Set("Gold", 10);
+    EXPECT_FALSE(first.HeldElsewhere());
+    {
+        KeyValueStore second(file, kConfig);
+        EXPECT_TRUE(second.HeldElsewhere());
+        EXPECT_EQ(second.Get("Gold"), 10);
+        second.Set("Gold", 999);
+        EXPECT_TRUE(second.LastWriteFailed());
+        first.Set("Gold", 11);
+    }
+    std::string why;
+    const auto onDisk = KeyValueStore::Parse(ReadFile(file), kConfig.header, why);
+    ASSERT_TRUE(onDisk) << why;
+    EXPECT_EQ(onDisk->at("Gold"), 11) << "only the store holding the file wrote it";
+}
+
+TEST_F(EngineStore, TemporariesLeftByAKilledWriterGoAtTheNextStart) {
+    WriteFile(file, kGoldAndLevel);
+    const fs::path left = tmp / "store.txt.tmp-4242-0-0badf00d";
+    const fs::path othersFile = tmp / "store.txt.tmp-notes";  // not a name the writer makes
+    WriteFile(left, "half a sto");
+    WriteFile(othersFile, "keep");
+    KeyValueStore store(file, kConfig);
+    EXPECT_EQ(store.Get("Gold"), 120);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(ReadFile(othersFile), "keep");
 }
 
 }  // namespace

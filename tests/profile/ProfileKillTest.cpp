@@ -1,7 +1,7 @@
 // The profile survives being killed at any moment: a child process banks runs
 // and buys upgrades in a loop until it is killed with SIGKILL; the store it
-// leaves must load cleanly and hold, key by key, the value from before or
-// after the operation that was under way.
+// leaves must load cleanly and hold the whole profile from before or after
+// the operation that was under way, never some keys of each.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -156,16 +156,14 @@ TEST(ProfileKill, StoreHoldsAWholeStateAfterEveryKill) {
         }
         engine::KeyValueStore reread(file, gamefixture::GameStore());
         ASSERT_TRUE(reread.LoadProblem().empty()) << reread.LoadProblem();
-        // ...and hold, per key, the value before or after the operation under way.
+        // ...and hold the whole profile from before or after the operation under way.
         if (lastBefore.empty()) continue;
         const auto before = ParseSnapshot(lastBefore);
         const auto after = lastAfter.empty() ? before : ParseSnapshot(lastAfter);
         const auto now = ParseSnapshot(Snapshot(reread));
-        for (const char* k : brimlet::User::kKeys) {
-            const bool whole = now.at(k) == before.at(k) || now.at(k) == after.at(k);
-            EXPECT_TRUE(whole) << "round " << round << ", key " << k << ": " << now.at(k) << " is neither " << before.at(k)
-                << " nor " << (lastAfter.empty() ? std::string("(operation unfinished)") : std::to_string(after.at(k)));
-        }
+        EXPECT_TRUE(now == before || now == after)
+            << "round " << round << ": " << Snapshot(reread) << "is neither\n  " << lastBefore << "\nnor\n  "
+            << (lastAfter.empty() ? std::string("(operation unfinished)") : lastAfter);
     }
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();

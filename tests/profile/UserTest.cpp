@@ -2,7 +2,10 @@
 // a run, buying upgrades, the reset, and what a damaged store reads as.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -234,6 +237,74 @@ TEST_F(ProfileUser, ADamagedStoreIsReadInRangeAndLeftAsIsUntilAChange) {
     user.Update(Run(0, 0));
     EXPECT_EQ(store.Get(User::kGoldKey), 2 * (100 + 10)) << "a bank writes the in-range gold";
     EXPECT_EQ(store.Get(User::kGoldLevelKey), 250) << "keys not changed stay as they were";
+}
+
+// Gold and records at the limits of their 32 bits hold there: a profile never
+// wraps to a negative number that the next start would clamp to 0.
+struct Limit {
+    const char* what;
+    int32_t goldBefore;   // in the store
+    int32_t runGold;      // the run's counters
+    int32_t continues;
+    int32_t goldLevel;
+    int32_t expectedPay;  // what Calculate returns
+    int32_t expectedGold;  // after banking, in memory and in the store
+};
+
+class ProfileUserLimits : public ProfileUser, public ::testing::WithParamInterface<Limit> {};
+
+TEST_P(ProfileUserLimits, BankingHoldsAtTheLargestGold) {
+    const Limit& c = GetParam();
+    store.SetAll({{User::kGoldKey, c.goldBefore}, {User::kGoldLevelKey, c.goldLevel}});
+    User user(store);
+    EXPECT_EQ(user.Calculate(Run(c.runGold, c.continues)), c.expectedPay);
+    user.Update(player);
+    EXPECT_EQ(user.Gold(), c.expectedGold);
+    EXPECT_EQ(store.Get(User::kGoldKey), c.expectedGold);
+    // Banked once more, and read back by the next start: still there.
+    user.Calculate(player);
+    user.Update(player);
+    EXPECT_GE(User(store).Gold(), c.expectedGold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, ProfileUserLimits,
+    ::testing::Values(Limit{"Ordinary", 100, 5, 0, 0, 30, 130},
+                      Limit{"OneBelowTheTop", INT32_MAX - 1, 5, 0, 0, 30, INT32_MAX},
+                      Limit{"AtTheTop", INT32_MAX, 0, 0, 0, 20, INT32_MAX},
+                      Limit{"HugeRunGold", 0, INT32_MAX, 0, 0, INT32_MAX, INT32_MAX},
+                      Limit{"HugeRunOnTopOfHugeGold", INT32_MAX - 5, INT32_MAX, 3, 100, INT32_MAX, INT32_MAX},
+                      Limit{"ManyContinues", 0, 0, INT32_MAX, 100, INT32_MAX, INT32_MAX}),
+    [](const ::testing::TestParamInfo<Limit>& p) { return std::string(p.param.what); });
+
+TEST_F(ProfileUser, ARecordAtTheLargestGroupHoldsThere) {
+    User user(store);
+    user.Calculate(Run(0, 0, INT32_MAX, INT32_MAX));
+    user.Update(player);
+    EXPECT_EQ(user.Score(), INT32_MAX);
+    EXPECT_EQ(user.Group(), INT32_MAX);
+    EXPECT_EQ(store.Get(User::kBestGroupKey), INT32_MAX);
+}
+
+// Each action is handed to the journal once, with the whole profile it writes.
+TEST_F(ProfileUser, EachActionIsJournalledOnceWithTheWholeProfile) {
+    std::vector<std::pair<std::string, std::array<int32_t, 6>>> journal;
+    User::SetJournal([&](std::string_view action, const std::array<int32_t, 6>& v) { journal.emplace_back(action, v); });
+    store.Set(User::kGoldKey, 1000);
+    User user(store);
+    user.Calculate(Run(5, 0, 40, 2));
+    user.Update(player);
+    user.UpgradeTotal(gauge);
+    user.UpgradeRecovery(gauge);
+    user.UpgradeGold(gauge);
+    user.ResetSetting();
+    User::SetJournal({});
+    using A = std::array<int32_t, 6>;
+    const std::vector<std::pair<std::string, A>> expected{
+        {"bank", A{1030, 0, 0, 0, 40, 3}},    {"total", A{1020, 0, 1, 0, 40, 3}},
+        {"recovery", A{1000, 0, 1, 1, 40, 3}}, {"gold", A{970, 1, 1, 1, 40, 3}},
+        {"reset", A{0, 0, 0, 0, 0, 0}}};
+    EXPECT_EQ(journal, expected);
 }
 
 }  // namespace
