@@ -2,10 +2,10 @@
 # Encodes the game's sounds (16-bit WAV, rendered by brimlet_sfx) as Ogg
 # Vorbis for the browser build, which decodes them back to WAV in the page
 # before the game starts: the download stays small, the game reads the same
-# files as on the desktop. Writes a script naming the clips for the page.
-# Usage: pack_sounds.sh SOUNDS_DIR OUT_DIR LIST_JS
+# files as on the desktop.
+# Usage: pack_sounds.sh SOUNDS_DIR OUT_DIR
 set -euo pipefail
-in="$1" out="$2" list="$3"
+in="$1" out="$2"
 mkdir -p "$out"
 shopt -s nullglob
 wavs=("$in"/*.wav)
@@ -13,10 +13,8 @@ if [ "${#wavs[@]}" -eq 0 ]; then
   echo "pack_sounds.sh: no sounds in $in" >&2
   exit 1
 fi
-names=()
 for wav in "${wavs[@]}"; do
   name="$(basename "$wav" .wav)"
-  names+=("\"$name\"")
   ogg="$out/$name.ogg"
   # Up to date unless the clip or this script changed.
   [ "$ogg" -nt "$wav" ] && [ "$ogg" -nt "$0" ] && continue
@@ -31,5 +29,3 @@ done
 for ogg in "$out"/*.ogg; do
   [ -f "$in/$(basename "$ogg" .ogg).wav" ] || rm -f "$ogg"
 done
-(IFS=,; echo "Module.brimletSounds = [${names[*]}];") > "$list.tmp"
-mv "$list.tmp" "$list"

@@ -268,7 +268,7 @@ try {
   console.log(`browser test: ${address} in ${browser.version()}`);
   const started = Date.now();
   // A fixed course, so the run plays the same way every time.
-  await page.goto(`${address}?seed=${kSeed}`);
+  await page.goto(`${address}?seed=${kSeed}&ratio=2`);
   const splashLines = new Set();
   const lobby = await waitFor(page, 'the lobby', (s) => {
     if (s.splash) splashLines.add(s.splash);
