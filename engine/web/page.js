@@ -271,14 +271,14 @@ var brimletPage = (function () {
   // a CSS pixel (the device's ratio, if smaller), and never fewer than one:
   // text drawn at one device pixel a CSS pixel or more stays sharp.
   //
-  // The ratio adapts to the frame rate: frames that run late over a second
-  // lower it a step, a few seconds of frames on time raise it a step again,
+  // The ratio adapts to the frame rate: frames that run late lower it (as
+  // far as their lateness asks), a few seconds of frames on time raise it a step again,
   // but not back to a ratio that ran late until much later. `?ratio=N` on
   // the page's address pins it (no adapting).
   var kRatioStep = 0.25;
   var kLateMs = 1000 / 50;       // an average frame slower than this is late
   var kOnTimeMs = 1000 / 57;     // faster than this leaves room
-  var kJudgeFrames = 45;         // frames judged together
+  var kJudgeFrames = 30;         // frames judged together
   var kRaiseAfterMs = 3000;      // on time this long before raising
   var kLateMemoryMs = 20000;     // how long a ratio that ran late stays out of reach
   var pinned = Number(new URLSearchParams(window.location.search).get('ratio'));
@@ -297,8 +297,11 @@ var brimletPage = (function () {
     var mean = fit.frames.reduce(function (a, b) { return a + b; }, 0) / fit.frames.length;
     fit.frames = [];
     if (mean > kLateMs && fit.ratio > 1) {
+      // A frame's cost goes with its pixels, the ratio squared: straight to
+      // the ratio that would be on time, in whole steps, at least one down.
       fit.lateAt[fit.ratio] = now;
-      fit.ratio = Math.max(1, fit.ratio - kRatioStep);
+      var fitting = Math.floor(fit.ratio * Math.sqrt(kOnTimeMs / mean) / kRatioStep) * kRatioStep;
+      fit.ratio = Math.max(1, Math.min(fit.ratio - kRatioStep, fitting));
       fit.onTimeSince = 0;
       fit.changes++;
     } else if (mean < kOnTimeMs && fit.ratio < ratioCap()) {
