@@ -37,7 +37,8 @@ function encodings(header) {
 }
 
 // Resolves to the listening server; its address() gives the port.
-export function serve(folder, port = 0) {
+// `only` limits the encodings sent (['gzip']: as a host without brotli).
+export function serve(folder, port = 0, { only = null } = {}) {
   const root = path.resolve(folder);
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -62,6 +63,7 @@ export function serve(folder, port = 0) {
       if (!info.isFile()) throw new Error('not a file');
       let sent = file, encoding = null;
       for (const [name, ending] of encodings(request.headers['accept-encoding'])) {
+        if (only && !only.includes(name)) continue;
         try {
           if ((await stat(file + ending)).isFile()) {
             sent = file + ending;

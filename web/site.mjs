@@ -1,11 +1,12 @@
 // The last step of the browser build, and its size check.
 //
-//   node web/site.mjs finish SITE LOADER_JS WORKER_JS   (the build runs this)
+//   node web/site.mjs finish SITE LOADER_JS WORKER_JS EFFECTS_JSON   (the build runs this)
 //   node web/site.mjs report SITE                       (web/size.sh)
 //
 // finish: squeezes the icons (the icon painter writes them stored, not
-// deflated), names the build by a hash of everything it serves, writes
-// loader.js and sw.js with that version and the list of files in front,
+// deflated), names the build by a hash of everything it serves, writes the
+// loader into index.html (one round trip fewer before the downloads start)
+// and sw.js, each with that version and the list of files in front,
 // pre-compresses every file that compresses (brotli and gzip, beside it, for
 // web/serve.mjs or any static host), then checks the size budget.
 //
@@ -97,7 +98,7 @@ function sent(site, rel) {
 
 function report(site) {
   const files = siteFiles(site);
-  for (const need of ['index.html', 'loader.js', 'brimlet.js', 'brimlet.wasm', 'brimlet.data', 'sw.js']) {
+  for (const need of ['index.html', 'brimlet.js', 'brimlet.wasm', 'brimlet.data', 'sw.js', 'sounds/effects.ogg']) {
     if (!files.includes(need)) fail(`${site}/${need} is missing: build the web preset first`);
   }
   let total = 0, first = 0, raw = 0;
@@ -117,7 +118,7 @@ function report(site) {
       rows.push([rel, bytes, wire, needed ? 'first' : 'later']);
     }
   }
-  rows.push([`sounds: effects (${group.effects[0]} files)`, group.effects[1], group.effects[2], 'first']);
+  rows.push([`sounds: effects (${group.effects[0]} file)`, group.effects[1], group.effects[2], 'first']);
   rows.push([`sounds: music (${group.music[0]} file)`, group.music[1], group.music[2], 'later']);
   rows.push([`icons (${group.icons[0]} files)`, group.icons[1], group.icons[2], 'later']);
   const line = (a, b, c, d) => console.log(`${a.padEnd(34)} ${String(b).padStart(10)} ${String(c).padStart(10)}  ${d}`);
@@ -138,7 +139,10 @@ function report(site) {
   return { total, first };
 }
 
-function finish(site, loaderSource, workerSource) {
+// The page as written, before the build put its loader in.
+const kLoaderTag = /<script src="loader\.js"[^>]*><\/script>|<script id="brimlet-loader">[\s\S]*?<\/script>/;
+
+function finish(site, loaderSource, workerSource, effectsTable) {
   for (const rel of siteFiles(site)) {
     if (rel.endsWith('.png')) {
       const file = path.join(site, rel);
@@ -149,10 +153,15 @@ function finish(site, loaderSource, workerSource) {
   }
   const loaderText = readFileSync(loaderSource, 'utf8');
   const workerText = readFileSync(workerSource, 'utf8');
-  const served = siteFiles(site).filter((rel) => rel !== 'loader.js' && rel !== 'sw.js');
+  const effects = JSON.parse(readFileSync(effectsTable, 'utf8'));
+  const pagePath = path.join(site, 'index.html');
+  const pageText = readFileSync(pagePath, 'utf8');
+  if (!kLoaderTag.test(pageText)) fail(`${pagePath} has no <script src="loader.js"> to put the loader in`);
+  if (existsSync(path.join(site, 'loader.js'))) unlinkSync(path.join(site, 'loader.js'));
+  const served = siteFiles(site).filter((rel) => rel !== 'index.html' && rel !== 'sw.js');
   const hash = createHash('sha256');
   for (const rel of served) hash.update(rel).update(readFileSync(path.join(site, rel)));
-  hash.update(loaderText).update(workerText);
+  hash.update(pageText.replace(kLoaderTag, '')).update(loaderText).update(workerText).update(JSON.stringify(effects));
   const entry = (rel, first) => ({ path: rel, bytes: statSync(path.join(site, rel)).size, first });
   const game = ['brimlet.js', 'brimlet.wasm', 'brimlet.data'];
   const sounds = served.filter((rel) => rel.startsWith('sounds/'));
@@ -160,13 +169,25 @@ function finish(site, loaderSource, workerSource) {
     name: 'brimlet',
     version: hash.digest('hex').slice(0, 12),
     code: { js: 'brimlet.js', wasm: 'brimlet.wasm', data: 'brimlet.data' },
-    first: game.map((rel) => entry(rel, true)).concat(sounds.filter((r) => !isMusic(r)).map((r) => entry(r, true))),
+    first: game.map((rel) => entry(rel, true)).concat([entry(effects.file, true)]),
     later: sounds.filter(isMusic).map((rel) => entry(rel, false)),
+    effects,
     icons: served.filter(isIcon),
   };
   const head = `var brimletBuild = ${JSON.stringify(build)};\n`;
-  writeFileSync(path.join(site, 'loader.js'), head + loaderText);
+  // A "</script" in the script would end it early: written as "<\/script".
+  const inline = (head + loaderText).replace(/<\/script/gi, '<\\/script');
+  writeFileSync(pagePath, pageText.replace(kLoaderTag, () => `<script id="brimlet-loader">\n${inline}</script>`));
   writeFileSync(path.join(site, 'sw.js'), head.replace('var brimletBuild', 'self.brimletBuild') + workerText);
+  // Compressed copies of files no longer served go first.
+  const leftovers = (dir) => {
+    for (const name of readdirSync(path.join(site, dir))) {
+      const rel = dir ? `${dir}/${name}` : name;
+      if (statSync(path.join(site, rel)).isDirectory()) leftovers(rel);
+      else if (/\.(gz|br)$/.test(name) && !existsSync(path.join(site, rel.slice(0, -3)))) unlinkSync(path.join(site, rel));
+    }
+  };
+  leftovers('');
   for (const rel of siteFiles(site)) {
     const file = path.join(site, rel);
     for (const ending of ['.gz', '.br']) if (existsSync(file + ending)) unlinkSync(file + ending);
@@ -182,6 +203,6 @@ function finish(site, loaderSource, workerSource) {
 }
 
 const [mode, site, ...rest] = process.argv.slice(2);
-if (mode === 'finish' && site && rest.length === 2) finish(path.resolve(site), rest[0], rest[1]);
+if (mode === 'finish' && site && rest.length === 3) finish(path.resolve(site), rest[0], rest[1], rest[2]);
 else if (mode === 'report' && site) report(path.resolve(site));
-else fail('usage: node web/site.mjs finish SITE LOADER_JS WORKER_JS | report SITE');
+else fail('usage: node web/site.mjs finish SITE LOADER_JS WORKER_JS EFFECTS_JSON | report SITE');

@@ -1,9 +1,10 @@
 // The page's loader: downloads what the game needs before it starts, shows
 // how far it has got, and never hangs on a bad network.
 //
-// The build puts `brimletBuild` in front of this script (the build's version
-// and every file of the site with its size, split into what the first frame
-// needs and what may come later). The loader
+// The build writes this script into the page with `brimletBuild` in front
+// (the build's version and every file of the site with its size, split into
+// what the first frame needs and what may come later, and the table of the
+// sound effects, which come in one file). The loader
 // - fetches the first files (the game's code, its data, the sound effects)
 //   at once, each with a stall timeout and a few quiet retries, and shows
 //   one bar over all of their bytes;
@@ -152,13 +153,9 @@
       var bytes = got[build.code.data];
       return bytes ? bytes.buffer : null;
     };
-    // The sounds, by clip name, for the page's script to decode before main.
-    Module.brimletSounds = {};
-    build.first.forEach(function (f) {
-      var m = /^sounds\/(.*)\.ogg$/.exec(f.path);
-      if (m) Module.brimletSounds[m[1]] = got[f.path].buffer;
-    });
-    Module.brimletLaterSounds = build.later.filter(function (f) { return /^sounds\//.test(f.path); }).length;
+    // The sound effects, one file with a table of where each clip starts,
+    // for the page's script to decode and cut apart before main.
+    Module.brimletEffects = {bytes: got[build.effects.file].buffer, clips: build.effects.clips, rate: build.effects.rate};
     // The game's script runs as the page's own (its base address is the page's).
     var script = document.createElement('script');
     script.text = new TextDecoder().decode(got[build.code.js]);

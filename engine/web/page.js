@@ -66,13 +66,14 @@ var brimletPage = (function () {
 
   // --- Sounds -----------------------------------------------------------
   var kSoundRate = 44100;
-  function wavBytes(buffer) {
-    var channels = buffer.numberOfChannels, frames = buffer.length;
+  // `frames` samples of each channel from `start`, as a 16-bit WAV file.
+  function wavBytes(buffer, start, frames) {
+    var channels = buffer.numberOfChannels;
     var data = new Int16Array(frames * channels);
     for (var c = 0; c < channels; ++c) {
       var samples = buffer.getChannelData(c);
       for (var i = 0; i < frames; ++i) {
-        var s = Math.max(-1, Math.min(1, samples[i]));
+        var s = Math.max(-1, Math.min(1, samples[start + i]));
         data[i * channels + c] = Math.round(s * 32767);
       }
     }
@@ -87,24 +88,42 @@ var brimletPage = (function () {
     bytes.set(new Uint8Array(data.buffer), 44);
     return bytes;
   }
-  function decodeSound(name, encoded) {
+  // The browser's decoding of Ogg bytes, at the game's rate; null (said on
+  // the console) when it cannot: the game plays on without those sounds.
+  function decodeBuffer(what, encoded, rate) {
     var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    var decoder = new Offline(1, 1, kSoundRate);
+    var decoder = new Offline(1, 1, rate || kSoundRate);
     return new Promise(function (resolve, reject) {
       decoder.decodeAudioData(encoded, resolve, reject);
-    }).then(function (buffer) { return {name: name, wav: wavBytes(buffer)}; })
-      .catch(function (e) {
-        // The game plays on without this clip.
-        console.error(kSaid + 'cannot decode the sound ' + name + ' (' + (e && e.message ? e.message : e) +
-                      '); it stays silent.');
-        return null;
-      });
+    }).catch(function (e) {
+      console.error(kSaid + 'cannot decode ' + what + ' (' + (e && e.message ? e.message : e) + '); it stays silent.');
+      return null;
+    });
   }
-  // The loader (loader.js) hands over the sound effects' bytes before the
-  // game starts; they are decoded at once, while the runtime compiles.
-  var given = Module.brimletSounds || {};
-  var sounds = Promise.all(Object.keys(given).map(function (name) { return decodeSound(name, given[name]); }));
-  Module.brimletSounds = null;
+  function decodeSound(name, encoded) {
+    return decodeBuffer('the sound ' + name, encoded).then(function (buffer) {
+      return buffer ? {name: name, wav: wavBytes(buffer, 0, buffer.length)} : null;
+    });
+  }
+  // The loader (loader.js) hands over the sound effects: one Ogg file with
+  // every clip, a silence before each, and the table of where each starts
+  // and how long it is (samples). Decoded at once, while the runtime
+  // compiles, then cut into the clips' own WAV files.
+  function cutEffects(pack) {
+    if (!pack) return Promise.resolve([]);
+    return decodeBuffer('the sound effects', pack.bytes, pack.rate).then(function (buffer) {
+      if (!buffer) return [];
+      return pack.clips.map(function (clip) {
+        if (clip.start + clip.length > buffer.length) {
+          console.error(kSaid + 'the sound effects end before ' + clip.name + '; it stays silent.');
+          return null;
+        }
+        return {name: clip.name, wav: wavBytes(buffer, clip.start, clip.length)};
+      });
+    });
+  }
+  var sounds = cutEffects(Module.brimletEffects);
+  Module.brimletEffects = null;
   // A sound that comes after the game started (the music) is written into
   // the file system when decoded, and its path queued for the game, which
   // loads it then (engine::web::TakeArrivedFiles).

@@ -11,8 +11,9 @@
 var build = self.brimletBuild;
 var kPrefix = build.name + '-';
 var kCache = kPrefix + build.version;
-// The page's own files are asked for without the version; the rest with it.
-var kPlain = ['./', 'index.html', 'loader.js', 'manifest.webmanifest'];
+// The page (which carries the loader) and the manifest are asked for
+// without the version; the rest with it.
+var kPlain = ['./', 'index.html', 'manifest.webmanifest'];
 
 function files() {
   var list = kPlain.slice();

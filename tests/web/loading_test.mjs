@@ -111,7 +111,7 @@ async function playOneHop(page) {
   return after.hops === before.hops + 1 && after.player !== 'Fall';
 }
 
-if (!existsSync(path.join(site, 'loader.js')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
+if (!existsSync(path.join(site, 'sw.js')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
   fatal(`no browser build in ${site}: build it with cmake --preset web && cmake --build --preset web`);
 }
 const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
@@ -122,6 +122,9 @@ const phone = (scale = 3, extra = {}) => ({
   ...extra,
 });
 const server = await serve(site);
+// The issue's figures are for gzip; a host with brotli does better.
+const gzipServer = await serve(site, 0, { only: ['gzip'] });
+const gzipAddress = `http://127.0.0.1:${gzipServer.address().port}/`;
 const address = `http://127.0.0.1:${server.address().port}/`;
 console.log(`loading test: ${address} in ${browser.version()}${strict ? ' (strict)' : ''}`);
 
@@ -152,7 +155,9 @@ try {
         await cdp.send('Network.emulateNetworkConditions', {
           offline: false, latency: net.latency, downloadThroughput: net.bits / 8, uploadThroughput: 750000 / 8,
         });
-        await page.goto(`${address}?seed=3`);
+        const encodings = new Set();
+        page.on('response', (r) => { if (/\.(wasm|data)/.test(r.url())) encodings.add(r.headers()['content-encoding']); });
+        await page.goto(`${gzipAddress}?seed=3`);
         const shown = await lobby(page);
         const timeline = await page.evaluate(() => {
           const first = brimletBuild.first.map((f) => f.path);
@@ -169,8 +174,9 @@ try {
         console.log(`     ${net.name}, ${net.latency} ms: first lobby frame at ${shown.lobbyShownAt.toFixed(0)} ms, ` +
                     `the lobby's ${timeline.files} files (${timeline.bytes} bytes sent) in by ` +
                     `${timeline.downloaded.toFixed(0)} ms`);
-        check(timeline.files === timeline.wanted && timeline.encoded,
-              `${net.name}: the lobby's files all came, compressed (${timeline.files} of ${timeline.wanted})`);
+        check(timeline.files === timeline.wanted && timeline.encoded && [...encodings].join() === 'gzip',
+              `${net.name}: the lobby's files all came, gzipped (${timeline.files} of ${timeline.wanted}, ` +
+              `${[...encodings].join()})`);
         check(timeline.downloaded <= net.download,
               `${net.name}: what the lobby needs is downloaded within ${net.download} ms ` +
               `(${timeline.downloaded.toFixed(0)} ms)`);
@@ -323,6 +329,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  gzipServer.close();
 }
 if (failures) fatal(`${failures} check(s) failed`);
 console.log('loading test: all checks passed');
