@@ -10,8 +10,8 @@
 //   one bar over all of their bytes;
 // - if a file still fails, says so in the browser's language (Korean or
 //   English) with a button that tries again (what already arrived is kept);
-// - starts the game from the fetched bytes (Module.wasmBinary, the data
-//   package, the sounds), then fetches the later files (the music) while
+// - compiles the code as soon as it is in, and starts the game from what it
+//   fetched (the compiled module, the data package, the sounds), then fetches the later files (the music) while
 //   the game runs, handing each to the page's script when it arrives;
 // - once everything is in, registers the service worker that keeps the
 //   files for the next visit and for playing offline.
@@ -133,6 +133,15 @@
     var failure = null;
     Promise.all(pending.map(function (file) {
       return fetchFile(file).then(function (bytes) {
+        // The code compiles as soon as it is in, while the rest still downloads.
+        if (file.path !== build.code.wasm) return bytes;
+        return WebAssembly.compile(bytes).then(function (module) {
+          loader.module = module;
+          return bytes;
+        }, function (e) {
+          throw new Error('not WebAssembly: ' + (e && e.message ? e.message : e));
+        });
+      }).then(function (bytes) {
         loader.got[file.path] = bytes;
       }, function (e) {
         if (!failure) failure = {file: file, reason: e.message};
@@ -148,7 +157,17 @@
     loader.started = true;
     showProgress();
     var got = loader.got;
-    Module.wasmBinary = got[build.code.wasm].buffer;
+    // The runtime instantiates the module compiled above.
+    var module = loader.module;
+    Module.instantiateWasm = function (imports, receive) {
+      WebAssembly.instantiate(module, imports).then(function (instance) {
+        receive(instance, module);
+      }, function (e) {
+        console.error(kSaid + 'cannot start the game\'s code (' + (e && e.message ? e.message : e) + ')');
+        document.body.classList.add('brimlet-problem');
+      });
+      return {};
+    };
     Module.getPreloadedPackage = function (name) {
       var bytes = got[build.code.data];
       return bytes ? bytes.buffer : null;
@@ -202,9 +221,15 @@
     });
   }
 
-  if (typeof WebAssembly !== 'object' || !document.createElement('canvas').getContext('webgl2')) {
+  if (typeof WebAssembly !== 'object') {
     document.body.classList.add('brimlet-problem');
     return;
   }
   loadFirst();
+  // Asking for a WebGL 2 context takes a while on some machines: the
+  // downloads are under way first.
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    loader.started = true;  // nothing to start
+    document.body.classList.add('brimlet-problem');
+  }
 })();

@@ -7,10 +7,11 @@
 //   server sends it): when the first lobby frame ran, taken from the page's
 //   own clock (performance.now() at that frame, `lobbyShownAt`), and when the
 //   last file the lobby needs had arrived (the page's resource timeline).
-//   The download is the network's doing and is held to the figures (1.0 s at
-//   9 Mbit/s, 3 s at 1.6 Mbit/s); the lobby frame also waits for the CPU to
-//   compile and start the game, which on a loaded machine says nothing of
-//   the build, so it must only come within a generous bound here.
+//   The network's part (the page's request to its last byte, then the first
+//   file's request to the last file's last byte) is held to the figures (1.0 s
+//   at 9 Mbit/s, 3 s at 1.6 Mbit/s); the lobby frame also waits for the CPU
+//   to start the page, compile and start the game, which on a loaded machine
+//   says nothing of the build, so it must only come within a generous bound.
 //   `--strict` holds the lobby frame itself to the figures (run it on a
 //   quiet machine: node tests/web/loading_test.mjs --strict --only network).
 // - A download that fails (the code refused, then the data hanging) shows
@@ -168,18 +169,22 @@ try {
             files: entries.length, wanted: first.length, encoded: entries.every((e) =>
               !/\.(js|wasm|data)$/.test(new URL(e.name).pathname) || e.encodedBodySize < e.decodedBodySize),
             downloaded: Math.max(nav.responseEnd, ...entries.map((e) => e.responseEnd)),
+            // From the page's first byte asked to the lobby's last byte in,
+            // less the time the page took to start its downloads (CPU time).
+            transfer: nav.responseEnd - nav.requestStart + Math.max(...entries.map((e) => e.responseEnd)) -
+                      Math.min(...entries.map((e) => e.fetchStart)),
             bytes: entries.reduce((sum, e) => sum + e.transferSize, 0),
           };
         });
         console.log(`     ${net.name}, ${net.latency} ms: first lobby frame at ${shown.lobbyShownAt.toFixed(0)} ms, ` +
-                    `the lobby's ${timeline.files} files (${timeline.bytes} bytes sent) in by ` +
-                    `${timeline.downloaded.toFixed(0)} ms`);
+                    `the page and the lobby's ${timeline.files} files (${timeline.bytes} bytes sent) in by ` +
+                    `${timeline.downloaded.toFixed(0)} ms, ${timeline.transfer.toFixed(0)} ms of it on the network`);
         check(timeline.files === timeline.wanted && timeline.encoded && [...encodings].join() === 'gzip',
               `${net.name}: the lobby's files all came, gzipped (${timeline.files} of ${timeline.wanted}, ` +
               `${[...encodings].join()})`);
-        check(timeline.downloaded <= net.download,
-              `${net.name}: what the lobby needs is downloaded within ${net.download} ms ` +
-              `(${timeline.downloaded.toFixed(0)} ms)`);
+        check(timeline.transfer <= net.download,
+              `${net.name}: what the lobby needs takes the network at most ${net.download} ms ` +
+              `(${timeline.transfer.toFixed(0)} ms)`);
         const bound = strict ? net.download : net.lobbyBound;
         check(shown.lobbyShownAt <= bound,
               `${net.name}: the lobby shows within ${bound} ms${strict ? '' : ' (a bound for a loaded machine)'} ` +
