@@ -16,7 +16,8 @@
 //   quiet machine: node tests/web/loading_test.mjs --strict --only network).
 // - A download that fails (the code refused, then the data hanging) shows
 //   its message in the browser's language, and its button recovers.
-// - A second visit with the network gone plays, from the service worker.
+// - A second visit with the network gone plays, from the service worker;
+//   a new build replaces the old one and its cache.
 // - A phone held sideways is asked to turn, and the game waits meanwhile.
 // - Frame pacing at 1x, 2x and 3x, as drawn (capped and adapted) and at
 //   the full device ratio, printed.
@@ -25,6 +26,8 @@
 //   parts: network, failure, offline, sideways, pacing
 import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -270,6 +273,62 @@ try {
       check(music.ok, 'with its music, from the cache');
       check(!lines.some((l) => l.startsWith('page error')), 'without a page error');
     });
+  }
+
+  // --- A new build ------------------------------------------------------------------
+  // The same site as a new build (its version changed in the page and the
+  // worker): once no page of the old build is open, the next visit is the
+  // new build's, and only its cache is left.
+  if (runs('offline')) {
+    const copy = await mkdtemp(path.join(tmpdir(), 'brimlet-site-'));
+    await cp(site, copy, { recursive: true });
+    const own = await serve(copy);
+    const ownAddress = `http://127.0.0.1:${own.address().port}/`;
+    const context = await browser.newContext(phone(1));
+    try {
+      const first = await context.newPage();
+      await first.goto(ownAddress);
+      await lobby(first);
+      const old = await waitFor(first, 'the service worker', (k) => k.controlled && k.caches.length === 1,
+        () => first.evaluate(async () => ({ controlled: !!navigator.serviceWorker.controller, caches: await caches.keys(),
+                                            version: brimletBuild.version })));
+      const next = 'a1b2c3d4e5f6';
+      for (const file of ['index.html', 'sw.js']) {
+        const text = await readFile(path.join(copy, file), 'utf8');
+        await writeFile(path.join(copy, file), text.split(old.version).join(next));
+        await rm(path.join(copy, file + '.gz'), { force: true });
+        await rm(path.join(copy, file + '.br'), { force: true });
+      }
+      await first.close();
+      // The new worker installs beside the old one and takes over once the
+      // old build's last page is gone: the visit after that is the new build.
+      let version = null, left = [];
+      for (let visit = 0; visit < 6 && version !== next; ++visit) {
+        const page = await context.newPage();
+        await page.goto(ownAddress);
+        await waitFor(page, 'the page\'s loader', (x) => x.version, () => page.evaluate(() => ({
+          version: window.brimletBuild && brimletBuild.version })));
+        // Browsers look for a new worker after a visit on their own time; the test asks at once.
+        await page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          if (r) await r.update().catch(() => {});
+        });
+        const seen = await waitFor(page, 'a worker', (x) => x.ready, () => page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          return { ready: !!r && !r.installing, version: brimletBuild.version, caches: await caches.keys() };
+        }));
+        version = seen.version;
+        left = seen.caches;
+        if (version === next) await lobby(page, 'the new build\'s lobby');
+        await page.close();
+      }
+      check(version === next && left.length === 1 && left[0] === `brimlet-${next}`,
+            `a new build replaces the old one: build ${version} runs, caches left: ${left.join(', ')}`);
+    } finally {
+      await context.close();
+      own.close();
+      await rm(copy, { recursive: true, force: true });
+    }
   }
 
   // --- Sideways ------------------------------------------------------------------------
