@@ -200,7 +200,8 @@ public:
     explicit PageHost(Display& display, engine::Engine& engine) : WindowHost(display), m_engine(engine) {}
 
     engine::HostState Poll() override {
-        engine::web::FitCanvas();
+        // Until the first lobby frame the game is loading behind its splash.
+        engine::web::FitCanvas(lobbyShownAt < 0.0);
         // A sound that downloaded while the game ran (the music) is loaded
         // now, and plays if the game has asked for it.
         for (const std::string& file : engine::web::TakeArrivedFiles()) SoundArrived(file);

@@ -12,7 +12,7 @@ namespace {
 
 EM_JS(int, PageAwayJs, (), { return brimletPage.away() ? 1 : 0; });
 
-EM_JS(void, FitCanvasJs, (), { brimletPage.fitCanvas(); });
+EM_JS(void, FitCanvasJs, (int starting), { brimletPage.fitCanvas(starting !== 0); });
 
 EM_JS(int, KeepFileJs, (const char* path, const char* text, int size), {
     return brimletPage.keepFile(UTF8ToString(path), UTF8ToString(text, size)) ? 1 : 0;
@@ -74,7 +74,7 @@ std::vector<std::string> TakeArrivedFiles() {
     return files;
 }
 
-void FitCanvas() { FitCanvasJs(); }
+void FitCanvas(bool starting) { FitCanvasJs(starting ? 1 : 0); }
 
 bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents) {
     const std::string path = file.string();

@@ -24,9 +24,10 @@ std::vector<std::string> TakeArrivedFiles();
 
 // Sizes the canvas: portrait, filling the viewport's height, at most as wide
 // as the reference screen's aspect allows, its drawing buffer at the device
-// pixel ratio up to a cap, adapted to keep the frame rate (page.js). Cheap
-// when nothing changed; the frame loop calls it every frame.
-void FitCanvas();
+// pixel ratio up to a cap, adapted to keep the frame rate (page.js). While
+// `starting` (the game loads behind its splash) it draws one device pixel a
+// CSS pixel. Cheap when nothing changed; the frame loop calls it every frame.
+void FitCanvas(bool starting);
 
 // Keeps `contents` of `file` (a file in the game's data folder in the virtual
 // file system) in the browser's localStorage, from where the page puts it back

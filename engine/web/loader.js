@@ -32,7 +32,9 @@
   var kQuietRetries = 2;        // attempts after the first before saying anything
   var kRetryPauseMs = [500, 1500];
 
-  var loader = {got: {}, failed: null, started: false, laterArrived: {}};
+  // `timeline`: when the game's script ran and when its runtime was ready
+  // (performance.now(), ms since navigation), for the page's tests.
+  var loader = {got: {}, failed: null, started: false, laterArrived: {}, timeline: {}};
   window.brimletLoader = loader;
 
   function url(file) { return file.path + '?v=' + build.version; }
@@ -175,6 +177,12 @@
     // The sound effects, one file with a table of where each clip starts,
     // for the page's script to decode and cut apart before main.
     Module.brimletEffects = {bytes: got[build.effects.file].buffer, clips: build.effects.clips, rate: build.effects.rate};
+    loader.timeline.started = performance.now();
+    var ready = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = function () {
+      loader.timeline.runtime = performance.now();
+      if (ready) ready();
+    };
     // The game's script runs as the page's own (its base address is the page's).
     var script = document.createElement('script');
     script.text = new TextDecoder().decode(got[build.code.js]);

@@ -336,18 +336,24 @@ var brimletPage = (function () {
       fit.onTimeSince = 0;
     }
   }
-  page.fitCanvas = function () {
+  // `starting`: the game is still loading behind its splash, frames the CPU
+  // spends loading more than drawing; the splash draws at one device pixel a
+  // CSS pixel, and the game's first real screen starts from the cap.
+  page.fitCanvas = function (starting) {
     var c = canvas();
     if (!c || !Module.setCanvasSize) return;
     var now = performance.now();
     var device = window.devicePixelRatio || 1;
-    if (device !== fit.device) {  // a new screen, or the page zoomed: start from the cap
+    if (starting) {
+      fit.device = 0;
+      fit.ratio = pinned > 0 ? pinned : 1;
+    } else if (device !== fit.device) {  // started, a new screen, or the page zoomed: from the cap
       fit.device = device;
       fit.ratio = ratioCap();
       fit.frames = [];
       fit.lastFrame = 0;
     }
-    if (document.hidden) fit.lastFrame = 0;  // a hidden tab's gap is no late frame
+    if (starting || document.hidden) fit.lastFrame = 0;  // a hidden tab's gap is no late frame
     else adaptRatio(now);
     var viewW = Math.max(1, window.innerWidth), viewH = Math.max(1, window.innerHeight);
     var cssW = Math.min(viewW, Math.round(viewH * kPortrait)), cssH = viewH;

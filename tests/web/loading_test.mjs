@@ -177,11 +177,14 @@ try {
             transfer: nav.responseEnd - nav.requestStart + Math.max(...entries.map((e) => e.responseEnd)) -
                       Math.min(...entries.map((e) => e.fetchStart)),
             bytes: entries.reduce((sum, e) => sum + e.transferSize, 0),
+            started: brimletLoader.timeline.started, runtime: brimletLoader.timeline.runtime,
           };
         });
         console.log(`     ${net.name}, ${net.latency} ms: first lobby frame at ${shown.lobbyShownAt.toFixed(0)} ms, ` +
                     `the page and the lobby's ${timeline.files} files (${timeline.bytes} bytes sent) in by ` +
-                    `${timeline.downloaded.toFixed(0)} ms, ${timeline.transfer.toFixed(0)} ms of it on the network`);
+                    `${timeline.downloaded.toFixed(0)} ms, ${timeline.transfer.toFixed(0)} ms of it on the network; ` +
+                    `the game's script ran at ${timeline.started.toFixed(0)} ms, its runtime was ready at ` +
+                    `${timeline.runtime.toFixed(0)} ms`);
         check(timeline.files === timeline.wanted && timeline.encoded && [...encodings].join() === 'gzip',
               `${net.name}: the lobby's files all came, gzipped (${timeline.files} of ${timeline.wanted}, ` +
               `${[...encodings].join()})`);
