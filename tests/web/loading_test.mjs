@@ -374,9 +374,9 @@ try {
         await withPage(phone(scale), async (page) => {
           await page.goto(`${address}?seed=3${pinned ? `&ratio=${scale}` : ''}`);
           const s = await lobby(page);
-          // Settled: the adapting ratio has had frames to judge.
-          await waitFor(page, 'frames to settle', (x) => x.frames >= s.frames + 120);
-          const p = await pace(page, 60);
+          // Settled: the adapting ratio has had frames to judge (a pinned one has nothing to settle).
+          await waitFor(page, 'frames to settle', (x) => x.frames >= s.frames + (pinned ? 10 : 90));
+          const p = await pace(page, 45);
           const now = await state(page);
           const cssW = Math.min(390, Math.round(844 * 720 / 1280));
           console.log(`     pacing at ${scale}x, ${pinned ? 'full ratio ' : 'as drawn   '}: ${p.fps.toFixed(1)} fps, ` +
