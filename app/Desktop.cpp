@@ -28,6 +28,7 @@
 #include "core/Player.h"
 #include "core/Touch.h"
 #include "engine/Localization.h"
+#include "engine/Audio.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
@@ -199,12 +200,17 @@ public:
     explicit PageHost(Display& display, engine::Engine& engine) : WindowHost(display), m_engine(engine) {}
 
     engine::HostState Poll() override {
-        engine::web::FitCanvas();
+        // Until the first lobby frame the game is loading behind its splash.
+        engine::web::FitCanvas(lobbyShownAt < 0.0);
+        // A sound that downloaded while the game ran (the music) is loaded
+        // now, and plays if the game has asked for it.
+        for (const std::string& file : engine::web::TakeArrivedFiles()) SoundArrived(file);
         // Like the desktop window when minimised: game time and sound stop
         // (the page silences the browser's sound at once, too; a hidden tab
-        // gets few frames or none).
-        const bool hidden = engine::web::PageHidden();
-        return {.framebuffer = m_window.FramebufferSize(), .away = hidden, .draw = !hidden};
+        // gets few frames or none). A phone held sideways is covered by the
+        // page's prompt to turn it, so the game waits for that too.
+        const bool away = engine::web::PageAway();
+        return {.framebuffer = m_window.FramebufferSize(), .away = away, .draw = !away};
     }
     void QueueInput(engine::Input& input, Vector2 screen) override {
         WindowHost::QueueInput(input, screen);
@@ -221,6 +227,7 @@ public:
 
 private:
     void Observe();
+    static void SoundArrived(const std::string& file);
 
     engine::Engine& m_engine;
     State m_lastState = State::None;
@@ -269,6 +276,15 @@ void PageHost::Observe() {
     if (m_lastState == State::Stop && state == State::Move) ++hops;
     m_lastState = state;
     if (lobbyShownAt < 0.0 && gm->GetMenuState() == MenuState::Lobby) lobbyShownAt = emscripten_get_now();
+}
+
+// The page writes sounds under /content, the game's content folder.
+void PageHost::SoundArrived(const std::string& file) {
+    for (int k = static_cast<int>(SOUND::SD_BG_GAME); k <= static_cast<int>(SOUND::SD_SFX_COUNTDOWN); ++k) {
+        const auto key = static_cast<SOUND>(k);
+        const char* clip = SoundManager::ClipPath(key);
+        if (clip && file == std::string("/content/") + clip + ".wav") SoundManager::ClipArrived(key);
+    }
 }
 
 void PageFrame(void* arg) {
@@ -348,6 +364,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     state["frames"] = g_page->driver->Frames();
     state["time"] = engine.GetTime().Now();  // game seconds, held while paused
     state["lobbyShownAt"] = host.lobbyShownAt;
+    const engine::AudioSource* music = SoundManager::MusicChannel();
+    state["musicLoaded"] = music && music->clip != nullptr;
+    state["musicPlaying"] = music && music->clip != nullptr && music->IsPlaying();
     return Answer(state);
 }
 

@@ -49,6 +49,7 @@ void SoundManager::OnCreate() {
         m_sources[static_cast<std::size_t>(k - 1)] = source;
     }
     s_playCounts.fill(0);
+    s_bgmAsked = SOUND::MAX_SOUNDNUM;
     LoadSetting();
     LoadAudioClips();
 }
@@ -79,10 +80,24 @@ void SoundManager::LoadAudioClips() {
 void SoundManager::PlayBGM(SOUND key, bool force) {
     auto it = m_clips.find(key);
     if (it == m_clips.end() || !m_sourceBgm) return;
+    s_bgmAsked = key;
     if (!force && m_sourceBgm->clip == it->second) return;
     m_sourceBgm->clip = it->second;
     m_sourceBgm->Play();
     ++s_playCounts[static_cast<std::size_t>(key)];
+}
+
+void SoundManager::ClipArrived(SOUND key) {
+    if (!m_instance) return;
+    auto clip = engine::LoadAudioClip(m_instance->GetEngine().GetResources(), ClipPath(key));
+    if (!clip) return;
+    auto& kept = m_clips[key];
+    const bool wasMissing = !kept;
+    kept = clip;
+    if (wasMissing && key == s_bgmAsked && m_sourceBgm && !m_sourceBgm->clip) {
+        m_sourceBgm->clip = clip;
+        m_sourceBgm->Play();
+    }
 }
 
 void SoundManager::SetMuteBGM(bool mute) {

@@ -58,6 +58,10 @@ public:
     static bool Sfx() { return s_sfx; }  // true while the effects are switched off
 
     static void PlayBGM(SOUND key, bool force);
+    // Loads again a clip that was missing when the sounds loaded (a browser
+    // fetches the music while the game already runs); if the game has asked
+    // the music channel for it meanwhile, it starts playing.
+    static void ClipArrived(SOUND key);
     static void SetMuteBGM(bool mute);
     static void Play(SOUND key, bool loop);
     static void SetMute(bool mute);
@@ -82,6 +86,7 @@ private:
     static inline engine::AudioSource* m_sourceBgm = nullptr;
     static inline std::array<engine::AudioSource*, kChannels> m_sources{};
     static inline std::map<SOUND, std::shared_ptr<const engine::AudioClip>> m_clips;
+    static inline SOUND s_bgmAsked = SOUND::MAX_SOUNDNUM;  // the music last asked for
     static inline bool s_bgm = false;
     static inline bool s_sfx = false;
     static inline std::array<uint32_t, static_cast<std::size_t>(SOUND::MAX_SOUNDNUM)> s_playCounts{};

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -9,9 +10,9 @@ namespace engine::web {
 
 namespace {
 
-EM_JS(int, PageHiddenJs, (), { return document.hidden ? 1 : 0; });
+EM_JS(int, PageAwayJs, (), { return brimletPage.away() ? 1 : 0; });
 
-EM_JS(void, FitCanvasJs, (), { brimletPage.fitCanvas(); });
+EM_JS(void, FitCanvasJs, (int starting), { brimletPage.fitCanvas(starting !== 0); });
 
 EM_JS(int, KeepFileJs, (const char* path, const char* text, int size), {
     return brimletPage.keepFile(UTF8ToString(path), UTF8ToString(text, size)) ? 1 : 0;
@@ -23,6 +24,14 @@ EM_JS(char*, BrowserLanguageJs, (), {
     var size = lengthBytesUTF8(language) + 1;
     var copy = _malloc(size);
     stringToUTF8(language, copy, size);
+    return copy;
+});
+
+EM_JS(char*, TakeArrivedJs, (), {
+    var list = brimletPage.takeArrived();
+    var size = lengthBytesUTF8(list) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(list, copy, size);
     return copy;
 });
 
@@ -51,9 +60,21 @@ std::string TakeString(char* copy) {
 
 }  // namespace
 
-bool PageHidden() { return PageHiddenJs() != 0; }
+bool PageAway() { return PageAwayJs() != 0; }
 
-void FitCanvas() { FitCanvasJs(); }
+std::vector<std::string> TakeArrivedFiles() {
+    const std::string list = TakeString(TakeArrivedJs());
+    std::vector<std::string> files;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find('\n', at), list.size());
+        if (end > at) files.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return files;
+}
+
+void FitCanvas(bool starting) { FitCanvasJs(starting ? 1 : 0); }
 
 bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents) {
     const std::string path = file.string();

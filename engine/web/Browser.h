@@ -8,17 +8,26 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::web {
 
-// Whether the tab is hidden (another tab in front, the browser minimised,
-// the phone locked).
-bool PageHidden();
+// Whether the player is away from the page: the tab is hidden (another tab
+// in front, the browser minimised, the phone locked), or the phone is held
+// sideways and the page asks for it to be turned.
+bool PageAway();
+
+// The files the page has put into the virtual file system since the last
+// call, after the game started (the music, which downloads while the game
+// runs), as absolute paths.
+std::vector<std::string> TakeArrivedFiles();
 
 // Sizes the canvas: portrait, filling the viewport's height, at most as wide
 // as the reference screen's aspect allows, its drawing buffer at the device
-// pixel ratio. Cheap when nothing changed; the frame loop calls it every frame.
-void FitCanvas();
+// pixel ratio up to a cap, adapted to keep the frame rate (page.js). While
+// `starting` (the game loads behind its splash) it draws one device pixel a
+// CSS pixel. Cheap when nothing changed; the frame loop calls it every frame.
+void FitCanvas(bool starting);
 
 // Keeps `contents` of `file` (a file in the game's data folder in the virtual
 // file system) in the browser's localStorage, from where the page puts it back

@@ -5,14 +5,17 @@
 // It does what the page must do and the C++ side cannot:
 // - brings back the files the game keeps in localStorage (the profile store
 //   and the local leaderboard) into the virtual file system, before main;
-// - fetches the game's sounds (small Ogg Vorbis files) and decodes them with
-//   the browser into the 16-bit WAV files the game reads, also before main;
+// - decodes the game's sounds (small Ogg Vorbis files the loader fetched)
+//   with the browser into the 16-bit WAV files the game reads: the effects
+//   before main, the music whenever it arrives;
 // - turns each touch into exactly one mouse press for GLFW, and drops the
 //   mouse events a browser makes up after a touch, so a tap is one press;
 // - keeps the page still: no scrolling, zoom, selection or context menu;
 // - starts sound on the first press (browsers hold audio until a gesture)
 //   and silences it while the tab is hidden;
-// - sizes the canvas: portrait, at the device pixel ratio, letterboxed.
+// - sizes the canvas: portrait, letterboxed, drawing at the device pixel
+//   ratio up to a cap, lowered and raised again to keep the frame rate;
+// - asks for the phone to be turned when it is held sideways.
 //
 // What it needs to know of the game, the game's page gives it in
 // Module.game: the name its messages start with, the data folder, the
@@ -62,16 +65,15 @@ var brimletPage = (function () {
   }
 
   // --- Sounds -----------------------------------------------------------
-  // Module.brimletSounds (written by the build) lists the clip names; the
-  // files sit in sounds/ beside the page.
   var kSoundRate = 44100;
-  function wavBytes(buffer) {
-    var channels = buffer.numberOfChannels, frames = buffer.length;
+  // `frames` samples of each channel from `start`, as a 16-bit WAV file.
+  function wavBytes(buffer, start, frames) {
+    var channels = buffer.numberOfChannels;
     var data = new Int16Array(frames * channels);
     for (var c = 0; c < channels; ++c) {
       var samples = buffer.getChannelData(c);
       for (var i = 0; i < frames; ++i) {
-        var s = Math.max(-1, Math.min(1, samples[i]));
+        var s = Math.max(-1, Math.min(1, samples[start + i]));
         data[i * channels + c] = Math.round(s * 32767);
       }
     }
@@ -86,29 +88,60 @@ var brimletPage = (function () {
     bytes.set(new Uint8Array(data.buffer), 44);
     return bytes;
   }
-  function decodeSound(name) {
-    return fetch('sounds/' + name + '.ogg')
-      .then(function (response) {
-        if (!response.ok) throw new Error('HTTP ' + response.status);
-        return response.arrayBuffer();
-      })
-      .then(function (encoded) {
-        var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-        var decoder = new Offline(1, 1, kSoundRate);
-        return new Promise(function (resolve, reject) {
-          decoder.decodeAudioData(encoded, resolve, reject);
-        });
-      })
-      .then(function (buffer) { return {name: name, wav: wavBytes(buffer)}; })
-      .catch(function (e) {
-        // The game plays on without this clip.
-        console.error(kSaid + 'cannot decode the sound ' + name + ' (' + (e && e.message ? e.message : e) +
-                      '); it stays silent.');
-        return null;
-      });
+  // The browser's decoding of Ogg bytes, at the game's rate; null (said on
+  // the console) when it cannot: the game plays on without those sounds.
+  function decodeBuffer(what, encoded, rate) {
+    var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    var decoder = new Offline(1, 1, rate || kSoundRate);
+    return new Promise(function (resolve, reject) {
+      decoder.decodeAudioData(encoded, resolve, reject);
+    }).catch(function (e) {
+      console.error(kSaid + 'cannot decode ' + what + ' (' + (e && e.message ? e.message : e) + '); it stays silent.');
+      return null;
+    });
   }
-  // Started at once, so the sounds come in while the code and data load.
-  var sounds = Promise.all((Module.brimletSounds || []).map(decodeSound));
+  function decodeSound(name, encoded) {
+    return decodeBuffer('the sound ' + name, encoded).then(function (buffer) {
+      return buffer ? {name: name, wav: wavBytes(buffer, 0, buffer.length)} : null;
+    });
+  }
+  // The loader (loader.js) hands over the sound effects: one Ogg file with
+  // every clip, a silence before each, and the table of where each starts
+  // and how long it is (samples). Decoded at once, while the runtime
+  // compiles, then cut into the clips' own WAV files.
+  function cutEffects(pack) {
+    if (!pack) return Promise.resolve([]);
+    return decodeBuffer('the sound effects', pack.bytes, pack.rate).then(function (buffer) {
+      if (!buffer) return [];
+      return pack.clips.map(function (clip) {
+        if (clip.start + clip.length > buffer.length) {
+          console.error(kSaid + 'the sound effects end before ' + clip.name + '; it stays silent.');
+          return null;
+        }
+        return {name: clip.name, wav: wavBytes(buffer, clip.start, clip.length)};
+      });
+    });
+  }
+  var sounds = cutEffects(Module.brimletEffects);
+  Module.brimletEffects = null;
+  // A sound that comes after the game started (the music) is written into
+  // the file system when decoded, and its path queued for the game, which
+  // loads it then (engine::web::TakeArrivedFiles).
+  var arrived = [];
+  page.soundArrived = function (name, encoded) {
+    decodeSound(name, encoded).then(function (clip) {
+      if (!clip) return;
+      var file = '/content/Sounds/' + clip.name + '.wav';
+      FS.mkdirTree('/content/Sounds');
+      FS.writeFile(file, clip.wav);
+      arrived.push(file);
+    });
+  };
+  page.takeArrived = function () {
+    var list = arrived;
+    arrived = [];
+    return list.join('\n');
+  };
 
   // Emscripten's OpenAL reads past a source's buffer queue when asked for
   // an offset at or past the end of its clip, or when the source has played
@@ -253,19 +286,91 @@ var brimletPage = (function () {
 
   // --- The canvas -------------------------------------------------------
   // Portrait fills the viewport; a wider viewport gets a portrait column
-  // in its middle. The drawing buffer has the device's pixels.
-  page.fitCanvas = function () {
+  // in its middle. The drawing buffer has up to `drawRatioCap` device pixels
+  // a CSS pixel (the device's ratio, if smaller), and never fewer than one:
+  // text drawn at one device pixel a CSS pixel or more stays sharp.
+  //
+  // The ratio adapts to the frame rate: frames that run late lower it (as
+  // far as their lateness asks), a few seconds of frames on time raise it a step again,
+  // but not back to a ratio that ran late until much later. `?ratio=N` on
+  // the page's address pins it (no adapting).
+  var kRatioStep = 0.25;
+  var kLateMs = 1000 / 50;       // an average frame slower than this is late
+  var kOnTimeMs = 1000 / 57;     // faster than this leaves room
+  var kJudgeFrames = 30;         // frames judged together
+  var kRaiseAfterMs = 3000;      // on time this long before raising
+  var kLateMemoryMs = 20000;     // how long a ratio that ran late stays out of reach
+  var pinned = Number(new URLSearchParams(window.location.search).get('ratio'));
+  var fit = {ratio: 0, device: 0, lastFrame: 0, frames: [], onTimeSince: 0, lateAt: {}, changes: 0};
+  page.fit = fit;
+  function ratioCap() {
+    var device = window.devicePixelRatio || 1;
+    if (pinned > 0) return pinned;
+    return Math.max(1, Math.min(device, game.drawRatioCap || device));
+  }
+  function adaptRatio(now) {
+    if (pinned > 0) return;
+    if (fit.lastFrame) fit.frames.push(now - fit.lastFrame);
+    fit.lastFrame = now;
+    if (fit.frames.length < kJudgeFrames) return;
+    var mean = fit.frames.reduce(function (a, b) { return a + b; }, 0) / fit.frames.length;
+    fit.frames = [];
+    if (mean > kLateMs && fit.ratio > 1) {
+      // A frame's cost goes with its pixels, the ratio squared: straight to
+      // the ratio that would be on time, in whole steps, at least one down.
+      fit.lateAt[fit.ratio] = now;
+      var fitting = Math.floor(fit.ratio * Math.sqrt(kOnTimeMs / mean) / kRatioStep) * kRatioStep;
+      fit.ratio = Math.max(1, Math.min(fit.ratio - kRatioStep, fitting));
+      fit.onTimeSince = 0;
+      fit.changes++;
+    } else if (mean < kOnTimeMs && fit.ratio < ratioCap()) {
+      if (!fit.onTimeSince) fit.onTimeSince = now;
+      var up = Math.min(ratioCap(), fit.ratio + kRatioStep);
+      var late = fit.lateAt[up];
+      if (now - fit.onTimeSince >= kRaiseAfterMs && !(late && now - late < kLateMemoryMs)) {
+        fit.ratio = up;
+        fit.onTimeSince = 0;
+        fit.changes++;
+      }
+    } else if (mean >= kOnTimeMs) {
+      fit.onTimeSince = 0;
+    }
+  }
+  // `starting`: the game is still loading behind its splash, frames the CPU
+  // spends loading more than drawing; the splash draws at one device pixel a
+  // CSS pixel, and the game's first real screen starts from the cap.
+  page.fitCanvas = function (starting) {
     var c = canvas();
     if (!c || !Module.setCanvasSize) return;
+    var now = performance.now();
+    var device = window.devicePixelRatio || 1;
+    if (starting) {
+      fit.device = 0;
+      fit.ratio = pinned > 0 ? pinned : 1;
+    } else if (device !== fit.device) {  // started, a new screen, or the page zoomed: from the cap
+      fit.device = device;
+      fit.ratio = ratioCap();
+      fit.frames = [];
+      fit.lastFrame = 0;
+    }
+    if (starting || document.hidden) fit.lastFrame = 0;  // a hidden tab's gap is no late frame
+    else adaptRatio(now);
     var viewW = Math.max(1, window.innerWidth), viewH = Math.max(1, window.innerHeight);
     var cssW = Math.min(viewW, Math.round(viewH * kPortrait)), cssH = viewH;
-    var ratio = window.devicePixelRatio || 1;
     var root = document.documentElement.style;
     var w = cssW + 'px', h = cssH + 'px';
     if (root.getPropertyValue('--brimlet-width') !== w) root.setProperty('--brimlet-width', w);
     if (root.getPropertyValue('--brimlet-height') !== h) root.setProperty('--brimlet-height', h);
-    var bufferW = Math.max(1, Math.round(cssW * ratio)), bufferH = Math.max(1, Math.round(cssH * ratio));
+    var bufferW = Math.max(1, Math.round(cssW * fit.ratio)), bufferH = Math.max(1, Math.round(cssH * fit.ratio));
     if (c.width !== bufferW || c.height !== bufferH) Module.setCanvasSize(bufferW, bufferH);
+  };
+
+  // --- Sideways ------------------------------------------------------------
+  // A phone held sideways shows the page's prompt to turn it (index.html,
+  // by a media query); meanwhile the game counts as away, as in a hidden tab.
+  var sideways = window.matchMedia ? window.matchMedia('(orientation: landscape) and (max-height: 500px) and (pointer: coarse)') : null;
+  page.away = function () {
+    return document.hidden || !!(sideways && sideways.matches);
   };
 
   // --- Leaving ------------------------------------------------------------
@@ -286,9 +391,12 @@ var brimletPage = (function () {
 
 // The game's state for the page's tests: screen, score, gold, hops, the
 // sound switches... (read only; see brimlet_state in app/Desktop.cpp).
+// The page adds how many device pixels a CSS pixel draws just now.
 window.brimletState = function () {
   if (!Module.calledRun || !Module._brimlet_state) return null;
-  return JSON.parse(UTF8ToString(Module._brimlet_state()));
+  var s = JSON.parse(UTF8ToString(Module._brimlet_state()));
+  s.drawRatio = brimletPage.fit.ratio;
+  return s;
 };
 // Where a named button is, in drawing-buffer pixels, and whether it shows.
 window.brimletWidget = function (name) {

@@ -186,4 +186,50 @@ TEST_F(ProfileSound, MutedEffectsStillTakeAChannelAndAreUnmutedWhilePlaying) {
     EXPECT_TRUE(AllEffectsMuted(false)) << "including the ones still playing";
 }
 
+// The browser downloads the music while the game already runs: the clip is
+// missing when the sounds load, and arrives later.
+TEST(ProfileSoundLate, AClipThatArrivesLaterLoadsAndTheMusicAskedForStarts) {
+    engine::Engine engine;
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), Wav(0.5f));
+    ASSERT_NE(SoundManager::get(), nullptr);
+    engine::AudioSource& music = *SoundManager::MusicChannel();
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    EXPECT_FALSE(music.IsPlaying()) << "no music yet";
+
+    SoundManager::ClipArrived(SOUND::SD_BG_GAME);  // still not there: nothing changes
+    EXPECT_EQ(music.clip, nullptr);
+
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), Wav(2.0f));
+    SoundManager::ClipArrived(SOUND::SD_BG_GAME);
+    ASSERT_NE(music.clip, nullptr);
+    EXPECT_TRUE(music.IsPlaying()) << "asked for before it came, it starts when it comes";
+    EXPECT_FLOAT_EQ(music.PlayTime(), 0.0f);
+    engine.Step(0.5f);
+    const auto count = music.PlayCount();
+    SoundManager::ClipArrived(SOUND::SD_BG_GAME);  // again: the music playing goes on
+    EXPECT_EQ(music.PlayCount(), count);
+    EXPECT_GT(music.PlayTime(), 0.0f);
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    EXPECT_EQ(music.clip->Length(), 2.0f) << "the manager keeps the clip that came";
+
+    // An effect that comes later plays from then on; it does not touch the music.
+    SoundManager::Play(SOUND::SD_SFX_LEFT, false);
+    EXPECT_FALSE(SoundManager::EffectChannel(0)->IsPlaying());
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_LEFT), Wav(0.5f));
+    SoundManager::ClipArrived(SOUND::SD_SFX_LEFT);
+    EXPECT_FALSE(SoundManager::EffectChannel(0)->IsPlaying()) << "an effect is not replayed by arriving";
+    SoundManager::Play(SOUND::SD_SFX_LEFT, false);
+    EXPECT_TRUE(SoundManager::EffectChannel(0)->IsPlaying());
+}
+
+TEST(ProfileSoundLate, MusicThatArrivesUnaskedWaitsToBeAsked) {
+    engine::Engine engine;
+    ASSERT_NE(SoundManager::get(), nullptr);
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), Wav(2.0f));
+    SoundManager::ClipArrived(SOUND::SD_BG_GAME);
+    EXPECT_FALSE(SoundManager::MusicChannel()->IsPlaying());
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    EXPECT_TRUE(SoundManager::MusicChannel()->IsPlaying());
+}
+
 }  // namespace

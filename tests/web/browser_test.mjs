@@ -268,7 +268,7 @@ try {
   console.log(`browser test: ${address} in ${browser.version()}`);
   const started = Date.now();
   // A fixed course, so the run plays the same way every time.
-  await page.goto(`${address}?seed=${kSeed}`);
+  await page.goto(`${address}?seed=${kSeed}&ratio=2`);
   const splashLines = new Set();
   const lobby = await waitFor(page, 'the lobby', (s) => {
     if (s.splash) splashLines.add(s.splash);
@@ -280,7 +280,7 @@ try {
   console.log(`     first lobby frame ${lobby.lobbyShownAt.toFixed(0)} ms after navigation ` +
               `(${Date.now() - started} ms of wall time to see it)`);
   check(lobby.width === 780 && lobby.height === 1688,
-        `the canvas draws at the device pixel ratio (${lobby.width}x${lobby.height} for 390x844 at 2x)`);
+        `the canvas draws at the ratio asked for (${lobby.width}x${lobby.height} for 390x844 at ?ratio=2)`);
   const fresh = lobby;
   check(fresh.gold === 0 && !fresh.musicOff && !fresh.effectsOff, 'a new player: no gold, sounds on');
   check(fresh.language === 'English', `an English browser gets English texts (${fresh.language})`);

@@ -16,3 +16,4 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 web/size.sh
 node tests/web/browser_test.mjs
+node tests/web/loading_test.mjs
