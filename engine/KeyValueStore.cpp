@@ -174,7 +174,7 @@ void KeyValueStore::Load() {
 void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
     m_damagedCopy = MoveAside(m_file);
-    if (!m_damagedCopy.empty()) KeepMovedAside(m_damagedCopy);
+    if (!m_damagedCopy.empty()) KeepMovedAside(m_file, m_damagedCopy);
     std::cerr << MessagePrefix() << "the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
         std::cerr << " It was kept as " << m_damagedCopy.string() << ";";
