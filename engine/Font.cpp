@@ -101,13 +101,11 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
     // of what it will read is checked first (engine/TrueTypeCheck.h).
     const unsigned char* data = impl->bytes.data();
     std::string why;
-    const bool checked = impl->bytes.size() <= static_cast<std::size_t>(kMaxFontBytes)
-                             ? CheckTrueType(data, impl->bytes.size(), impl->layout, why)
-                             : (why = "too large for a font", false);
-    if (!checked) {
-        // `why` says what is wrong.
-    } else if (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(impl->layout.start) ||
-               !stbtt_InitFont(&impl->info, data, static_cast<int>(impl->layout.start))) {
+    if (impl->bytes.size() > static_cast<std::size_t>(kMaxFontBytes)) {
+        why = "too large for a font";
+    } else if (CheckTrueType(data, impl->bytes.size(), impl->layout, why) &&
+               (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(impl->layout.start) ||
+                !stbtt_InitFont(&impl->info, data, static_cast<int>(impl->layout.start)))) {
         why = "not a TrueType font stb_truetype reads";
     }
     if (!why.empty()) {
