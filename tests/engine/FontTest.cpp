@@ -1,6 +1,7 @@
 // The font: decoding, measuring and the glyph atlas, with Debian's Nanum faces.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -399,4 +400,36 @@ TEST(EngineFontFiles, AHugeGlyphBoxIsDrawnBlank) {
     EXPECT_EQ(font->Kerning(-5, 1 << 20), font->Kerning(0, 0));
 }
 
+// A damaged face where the game looks first is passed over, named, and the
+// next face on the list is used; the game starts with a real font.
+TEST(EngineFontFiles, ADamagedFaceIsPassedOverForTheNextOneAndNamed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("brimlet-damaged-fonts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    std::vector<unsigned char> bytes;
+    for (const auto& file : engine::FontSearchList(false)) {
+        if (bytes.empty()) bytes = ReadBytes(file);
+    }
+    ASSERT_GT(bytes.size(), 4096u) << "the Nanum font is not installed";
+    Put16(bytes, TableOffset(bytes, "hhea") + 34, 0);  // no horizontal metrics
+    for (const char* name : {"NanumGothic.ttf", "NanumGothicBold.ttf"}) {
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    }
+    const char* before = std::getenv("BRIMLET_FONT_DIR");
+    const std::string kept = before ? before : "";
+    setenv("BRIMLET_FONT_DIR", folder.c_str(), 1);
+    std::string error;
+    const engine::FontFaces faces = engine::LoadFontFaces(error);
+    if (before) {
+        setenv("BRIMLET_FONT_DIR", kept.c_str(), 1);
+    } else {
+        unsetenv("BRIMLET_FONT_DIR");
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(faces.regular) << error;
+    EXPECT_EQ(faces.regular->Name().find(folder.string()), std::string::npos) << "the damaged face is not used";
+    EXPECT_NE(error.find((folder / "NanumGothic.ttf").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("hhea"), std::string::npos) << error;
+}
 }  // namespace
