@@ -33,6 +33,7 @@ using uiart::Icon;
 
 constexpr Vector2 kCentre{0.5f, 0.5f};
 constexpr Vector2 kTop{0.5f, 1.0f};
+constexpr Color kNoticeFill = Color::Hex(0x9E2A3A);  // the storage notice's pill
 constexpr Vector2 kBottom{0.5f, 0.0f};
 constexpr Color kClear{0, 0, 0, 0};
 constexpr Color kWhite{1, 1, 1, 1};
@@ -201,6 +202,15 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                                     .pivot = {1, 0.5f}});
     w.group = ui.Label(&groupPill->Object(), {.name = "Group", .offset = {22, 2}, .width = 100, .size = 34,
                                               .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+
+    // When progress cannot be kept: a notice in the clear band between the
+    // group and the upgrades, above the cards and the character, white on
+    // a dark red (over 7:1).
+    engine::Text* notice = ui.Badge(lobbyObject, {.name = "StorageNotice", .key = "0040", .fill = kNoticeFill,
+                                                  .anchor = kTop, .offset = {0, -452}, .size = {640, 100},
+                                                  .textSize = 27});
+    notice->Object().SetActive(false);
+    w.storageNotice = &notice->Object();
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     const engine::FontMetrics metrics(faces);
     if (faces.regular) {
         engine::Text::SetMetrics(&metrics);
+        if (!fontError.empty()) std::cerr << "brimlet: passed over a damaged font: " << fontError << "\n";
     } else {
         std::cerr << "brimlet: " << fontError << "; text is measured by an estimate"
                   << (windowed ? " and not drawn" : "") << "\n";

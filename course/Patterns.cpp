@@ -65,8 +65,11 @@ const Pattern& Patterns::GetPattern(int32_t tileIndex) {
             ++m_index;
         }
     }
-    const int32_t r = m_random->Range(0, m_total);
-    int32_t sum = 0;
+    // Weights add up in 64 bits: checked content keeps a group's total within
+    // 32 bits, and a group past that draws from the first 2^31 - 1 of it
+    // rather than from a sum that has wrapped.
+    const int32_t r = m_random->Range(0, static_cast<int32_t>(std::min<int64_t>(m_total, INT32_MAX)));
+    int64_t sum = 0;
     for (const Pattern* p : m_group) {
         sum += p->percent;
         if (sum > r) return *p;

@@ -56,7 +56,7 @@ private:
     std::deque<Pattern> m_list;
     std::vector<const Pattern*> m_group;
     int32_t m_index = 0;
-    int32_t m_total = 0;
+    int64_t m_total = 0;  // the current group's weights
     engine::Random* m_random;
 };
 

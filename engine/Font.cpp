@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/TrueTypeCheck.h"
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
@@ -57,8 +59,17 @@ uint32_t NextCodepoint(std::string_view text, std::size_t& i) {
 struct Font::Impl {
     std::vector<unsigned char> bytes;
     stbtt_fontinfo info{};
+    TrueTypeLayout layout;
     float emScale = 1.0f;  // em units per font unit
+
+    // A glyph index the font has; anything else is its missing-glyph box.
+    int Checked(int glyph) const { return glyph >= 0 && glyph < layout.numGlyphs ? glyph : 0; }
 };
+
+namespace {
+// Larger than any font file the game uses; a bigger file is taken for a wrong one.
+constexpr std::streamoff kMaxFontBytes = 64 << 20;
+}  // namespace
 
 Font::~Font() = default;
 
@@ -71,6 +82,10 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string&
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
+    if (size > kMaxFontBytes) {
+        error = file.string() + ": " + std::to_string(size) + " bytes, too large for a font";
+        return nullptr;
+    }
     std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
     if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = file.string() + ": cannot be read";
@@ -82,33 +97,24 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string&
 std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::string name, std::string& error) {
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
-    // stb_truetype trusts the tables it reads; check the outline of the file
-    // first so that a truncated or foreign file is refused rather than read.
+    // stb_truetype trusts every offset in the tables it reads: the whole
+    // of what it will read is checked first (engine/TrueTypeCheck.h).
     const unsigned char* data = impl->bytes.data();
-    const std::size_t size = impl->bytes.size();
-    const auto be16 = [&](std::size_t at) { return static_cast<uint32_t>(data[at] << 8 | data[at + 1]); };
-    const auto be32 = [&](std::size_t at) {
-        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
-               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
-    };
-    // A collection ("ttcf") lists where its fonts start; the first is used.
-    bool ok = size >= 16;
-    std::size_t start = 0;
-    if (ok && std::memcmp(data, "ttcf", 4) == 0) start = be32(12);
-    ok = ok && start + 12 <= size;
-    if (ok) {
-        const uint32_t tables = be16(start + 4);
-        ok = start + 12 + 16ull * tables <= size;
-        for (uint32_t t = 0; ok && t < tables; ++t) {
-            const std::size_t entry = start + 12 + 16ull * t;
-            ok = static_cast<uint64_t>(be32(entry + 8)) + be32(entry + 12) <= size;
-        }
+    std::string why;
+    if (impl->bytes.size() > static_cast<std::size_t>(kMaxFontBytes)) {
+        why = "too large for a font";
+    } else if (CheckTrueType(data, impl->bytes.size(), impl->layout, why) &&
+               (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(impl->layout.start) ||
+                !stbtt_InitFont(&impl->info, data, static_cast<int>(impl->layout.start)))) {
+        why = "not a TrueType font stb_truetype reads";
     }
-    if (!ok || stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(start) ||
-        !stbtt_InitFont(&impl->info, data, static_cast<int>(start))) {
-        error = name + ": not a TrueType font, or a damaged one";
+    if (!why.empty()) {
+        error = name + ": not a usable TrueType font (" + why + ")";
         return nullptr;
     }
+    // Kerning comes from the kern table alone (Font::Kerning); the
+    // rasteriser's reading of GPOS is never asked for.
+    impl->info.gpos = 0;
     std::unique_ptr<Font> font(new Font());
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&impl->info, &ascent, &descent, &gap);
@@ -119,7 +125,7 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
     font->m_impl = std::move(impl);
     font->m_name = std::move(name);
     for (int c = 0; c < 128; ++c) {
-        font->m_asciiGlyph[c] = stbtt_FindGlyphIndex(&font->m_impl->info, c);
+        font->m_asciiGlyph[c] = font->m_impl->Checked(stbtt_FindGlyphIndex(&font->m_impl->info, c));
         font->m_asciiAdvance[c] = font->Advance(font->m_asciiGlyph[c]);
     }
     return font;
@@ -127,17 +133,37 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
 
 int Font::GlyphIndex(uint32_t codepoint) const {
     if (codepoint < 128) return m_asciiGlyph[codepoint];
-    return stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(codepoint));
+    if (codepoint > 0x10FFFF) return 0;
+    return m_impl->Checked(stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(codepoint)));
 }
 
 float Font::Advance(int glyph) const {
     int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&m_impl->info, glyph, &advance, &bearing);
+    stbtt_GetGlyphHMetrics(&m_impl->info, m_impl->Checked(glyph), &advance, &bearing);
     return static_cast<float>(advance) * m_impl->emScale;
 }
 
 float Font::Kerning(int glyph, int next) const {
-    return static_cast<float>(stbtt_GetGlyphKernAdvance(&m_impl->info, glyph, next)) * m_impl->emScale;
+    // The first kern subtable's pairs, sorted by (left, right) glyph.
+    const TrueTypeLayout& layout = m_impl->layout;
+    if (layout.kern == 0) return 0.0f;
+    const unsigned char* pairs = m_impl->bytes.data() + layout.kern;
+    const auto be16 = [](const unsigned char* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); };
+    const uint32_t needle = static_cast<uint32_t>(m_impl->Checked(glyph)) << 16 | static_cast<uint32_t>(m_impl->Checked(next));
+    uint32_t low = 0, high = layout.kernPairs;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const unsigned char* pair = pairs + 6u * mid;
+        const uint32_t straw = be16(pair) << 16 | be16(pair + 2);
+        if (needle < straw) {
+            high = mid;
+        } else if (needle > straw) {
+            low = mid + 1;
+        } else {
+            return static_cast<float>(static_cast<int16_t>(be16(pair + 4))) * m_impl->emScale;
+        }
+    }
+    return 0.0f;
 }
 
 float Font::Width(std::string_view text, float size) const {
@@ -200,6 +226,8 @@ FontFaces LoadFontFaces(std::string& error) {
         return faces;
     }
     faces.bold = LoadFirst(FontSearchList(true), problems);
+    // The faces that were passed over are still worth a word.
+    error = problems;
     return faces;
 }
 
@@ -261,9 +289,18 @@ const GlyphAtlas::Glyph* GlyphAtlas::Find(const Font& font, int glyphIndex) {
 
     const stbtt_fontinfo& info = font.m_impl->info;
     const float scale = font.m_impl->emScale * kRasterSize;
+    const int glyphId = font.m_impl->Checked(glyphIndex);
+    // A glyph box many ems wide is damage, not a letter: it stays blank
+    // rather than taking a raster the size of the atlas.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool boxed = stbtt_GetGlyphBox(&info, glyphId, &x0, &y0, &x1, &y1) != 0;
+    const float limit = kMaxGlyphEms * kRasterSize;
+    const bool drawable = boxed && x1 >= x0 && y1 >= y0 && static_cast<float>(x1 - x0) * scale <= limit &&
+                          static_cast<float>(y1 - y0) * scale <= limit;
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&info, scale, glyphIndex, kPadding, 128,
-                                           128.0f / static_cast<float>(kPadding), &w, &h, &xoff, &yoff);
+    unsigned char* sdf = drawable ? stbtt_GetGlyphSDF(&info, scale, glyphId, kPadding, 128,
+                                                      128.0f / static_cast<float>(kPadding), &w, &h, &xoff, &yoff)
+                                  : nullptr;
     Glyph glyph;
     if (sdf && w > 0 && h > 0) {
         int x = 0, y = 0;

@@ -36,7 +36,8 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Reads a TrueType file; on failure returns null and says why (naming the file).
+    // Reads a TrueType file; on failure returns null and says why (naming the
+    // file). Damaged or hostile bytes are refused here, never read past.
     static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error);
     static std::unique_ptr<Font> FromBytes(std::vector<unsigned char> bytes, std::string name, std::string& error);
 
@@ -80,8 +81,9 @@ struct FontFaces {
 // before them for the same file names.
 std::vector<std::filesystem::path> FontSearchList(bool bold);
 
-// Loads the first face found on each list. With no regular face the result
-// is empty and `error` lists where it looked.
+// Loads the first face found on each list, passing over damaged files. With
+// no regular face the result is empty and `error` lists where it looked;
+// otherwise `error` names the damaged files passed over (empty when none).
 FontFaces LoadFontFaces(std::string& error);
 
 // Layout widths from the real font, for `Text::SetMetrics`.
@@ -107,6 +109,8 @@ public:
     static constexpr float kRasterSize = 48.0f;
     static constexpr int kPadding = 6;
     static constexpr int kMaxSize = 4096;
+    // The widest or tallest a glyph may be drawn, in ems.
+    static constexpr float kMaxGlyphEms = 4.0f;
 
     explicit GlyphAtlas(int width = 1024, int height = 512);
 

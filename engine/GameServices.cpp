@@ -158,6 +158,7 @@ void LocalGameServices::Load() {
     std::map<std::string, std::vector<LeaderboardEntry>> boards;
     if (read.status != SmallFile::Status::Ok || !Parse(read.text, m_header, boards, why)) {
         const std::filesystem::path aside = MoveAside(m_file);
+        if (!aside.empty()) KeepMovedAside(m_file, aside);
         std::cerr << MessagePrefix() << "the leaderboard in " << m_file.string() << " is damaged (" << why << "); "
                   << (aside.empty() ? "it could not be moved aside, so scores stay in memory"
                                     : "it was kept as " + aside.string() + " and a new one starts")

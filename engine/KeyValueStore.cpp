@@ -208,7 +208,7 @@ void KeyValueStore::SetAside(const std::string& why) {
     m_loadProblem = why;
     // Another copy of the game may be playing on this file: not ours to move.
     if (!m_heldElsewhere) m_damagedCopy = MoveAside(m_file);
-    if (!m_damagedCopy.empty()) KeepMovedAside(m_damagedCopy);
+    if (!m_damagedCopy.empty()) KeepMovedAside(m_file, m_damagedCopy);
     std::cerr << MessagePrefix() << "the saved data in " << m_file.string() << " is damaged (" << why << ").";
     if (!m_damagedCopy.empty()) {
         std::cerr << " It was kept as " << m_damagedCopy.string() << ";";

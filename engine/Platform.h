@@ -48,9 +48,15 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
 // false, with errno set, when it could not.
 bool KeepFile(const std::filesystem::path& file, std::string_view contents);
 
-// Back end. After a damaged file was moved aside to `copy`, keeps the copy as
-// lastingly as the file was kept (the browser's storage gets it too).
-void KeepMovedAside(const std::filesystem::path& copy);
+// Back end. After damaged `file` was moved aside to `copy`, keeps the copy
+// as lastingly as the file was kept, and forgets the file at its old place
+// (the browser's storage moves it too, so the next start does not find the
+// damage again).
+void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy);
+// Back end. Whether files kept now outlast the process: false in a browser
+// that refuses its storage or has run out of it. (A failed write on the
+// desktop is told by the writer, e.g. KeyValueStore::LastWriteFailed.)
+bool KeepsFiles();
 
 // Back end. Whether the platform itself tells the player, once, when files
 // cannot be kept (the page does, on the console), so the engine need not.

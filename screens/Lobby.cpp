@@ -61,6 +61,13 @@ void Lobby::OnShow() {
     for (int n = 0; n < kPanels; ++n) EnableInfo(n);
     m_inputTime.Start(GetTime());
     m_bOpen = false;
+    ShowStorageNotice();
+}
+
+void Lobby::ShowStorageNotice() {
+    if (!m_wiring.storageNotice) return;
+    const bool kept = engine::KeepsFiles() && !GetEngine().GetStore().LastWriteFailed();
+    if (m_wiring.storageNotice->ActiveSelf() == kept) m_wiring.storageNotice->SetActive(!kept);
 }
 
 void Lobby::OnStart() {
@@ -70,6 +77,7 @@ void Lobby::OnStart() {
 }
 
 void Lobby::OnUpdate() {
+    ShowStorageNotice();  // a purchase or a switch may have failed to save
     const engine::Input& input = GetEngine().GetInput();
     // Escape (a phone's back button) asks whether to leave, as the exit button does.
     if (input.KeyDown(engine::Key::Escape)) {

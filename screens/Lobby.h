@@ -49,6 +49,10 @@ public:
         std::array<const engine::Sprite*, 2> sprites{};  // panel picture: [0] available, [1] not
         std::array<AnimatedButton*, kPanels> buttons{};
         std::array<engine::Image*, kPanels> panels{};
+        // Shown while the player's progress cannot be kept (the browser
+        // refuses its storage, or a save failed): what is won lasts only
+        // until the game closes, and the player should know before playing.
+        engine::SceneObject* storageNotice = nullptr;
     };
     void Wire(const Wiring& w) { m_wiring = w; }
     const Wiring& GetWiring() const { return m_wiring; }
@@ -76,6 +80,7 @@ protected:
 
 private:
     void Buy(int n);
+    void ShowStorageNotice();
     void UpdateInfo(int n);
     void EnableInfo(int n);
     void SetActive(int n, int i);

@@ -45,7 +45,10 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
 bool KeepFile(const std::filesystem::path& file, std::string_view contents) { return WriteFileDurably(file, contents); }
 
 // A renamed file is as lasting as it was.
-void KeepMovedAside(const std::filesystem::path&) {}
+void KeepMovedAside(const std::filesystem::path&, const std::filesystem::path&) {}
+
+// The disk is there; whether a write went through, the writer knows.
+bool KeepsFiles() { return true; }
 
 bool PlatformReportsKeepFailures() { return false; }
 

@@ -14,9 +14,15 @@ EM_JS(int, PageAwayJs, (), { return brimletPage.away() ? 1 : 0; });
 
 EM_JS(void, FitCanvasJs, (int starting), { brimletPage.fitCanvas(starting !== 0); });
 
-EM_JS(int, KeepFileJs, (const char* path, const char* text, int size), {
-    return brimletPage.keepFile(UTF8ToString(path), UTF8ToString(text, size)) ? 1 : 0;
+// The contents go as bytes (a copy of the heap's), never through a text
+// conversion: a damaged file may hold NUL bytes or broken UTF-8.
+EM_JS(int, KeepFileJs, (const char* path, const char* bytes, int size), {
+    return brimletPage.keepFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size)) ? 1 : 0;
 });
+
+EM_JS(void, ForgetFileJs, (const char* path), { brimletPage.forgetFile(UTF8ToString(path)); });
+
+EM_JS(int, KeepsFilesJs, (), { return brimletPage.keepsFiles() ? 1 : 0; });
 
 // The returned strings are malloc'ed copies for the C++ side to free.
 EM_JS(char*, BrowserLanguageJs, (), {
@@ -82,6 +88,10 @@ bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents)
     errno = ENOSPC;
     return false;
 }
+
+void ForgetInBrowser(const std::filesystem::path& file) { ForgetFileJs(file.string().c_str()); }
+
+bool BrowserKeepsFiles() { return KeepsFilesJs() != 0; }
 
 std::string BrowserLanguage() { return TakeString(BrowserLanguageJs()); }
 

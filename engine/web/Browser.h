@@ -31,10 +31,17 @@ void FitCanvas(bool starting);
 
 // Keeps `contents` of `file` (a file in the game's data folder in the virtual
 // file system) in the browser's localStorage, from where the page puts it back
-// before the game starts next time. Returns false, with errno set, when the
-// browser refuses or its storage is full; the page reports that once on the
-// console and the game goes on.
+// before the game starts next time, byte for byte. Returns false, with errno
+// set, when the browser refuses or its storage is full; the page reports
+// that once on the console and the game goes on.
 bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents);
+
+// Takes `file` out of the browser's storage (it was moved aside).
+void ForgetInBrowser(const std::filesystem::path& file);
+
+// Whether the browser keeps the game's files: false once it has refused its
+// storage or run out of it.
+bool BrowserKeepsFiles();
 
 // The browser's language (navigator.language), e.g. "ko-KR"; "" if none.
 std::string BrowserLanguage();

@@ -25,12 +25,15 @@ bool KeepFile(const std::filesystem::path& file, std::string_view contents) {
     return WriteFileDurably(file, contents) && web::KeepInBrowser(file, contents);
 }
 
-// The browser keeps the damaged copy too, so a reload does not lose it.
-void KeepMovedAside(const std::filesystem::path& copy) {
+// The browser keeps the damaged copy too, so a reload does not lose it, and
+// forgets the damage at its old place, so a reload does not find it again.
+void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy) {
     std::ifstream in(copy, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    web::KeepInBrowser(copy, bytes);
+    if (web::KeepInBrowser(copy, bytes)) web::ForgetInBrowser(file);
 }
+
+bool KeepsFiles() { return web::BrowserKeepsFiles(); }
 
 // The page has said why the browser keeps nothing, once for every file.
 bool PlatformReportsKeepFailures() { return true; }

@@ -32,36 +32,82 @@ var brimletPage = (function () {
   var kSaid = game.name + ': ';  // the start of the page's console messages, as of the game's
 
   // --- Storage ----------------------------------------------------------
-  var storageReported = false;
+  // localStorage keeps text, and the files are bytes (a damaged one may
+  // hold anything), so a file is kept as one character a byte, codes 0 to
+  // 255, and comes back exactly. A value with a character past 255 was kept
+  // as text by an earlier page; its UTF-8 is the file, as it was then.
+  var storageProblem = null;  // why the browser keeps nothing, once it has said so
   page.reportStorage = function (error) {
-    if (storageReported) return;
-    storageReported = true;
-    console.error(kSaid + 'the browser does not keep the game\'s progress (' +
-                  (error && error.name ? error.name : String(error)) +
+    if (storageProblem !== null) return;
+    storageProblem = error && error.name ? error.name : String(error);
+    console.error(kSaid + 'the browser does not keep the game\'s progress (' + storageProblem +
                   '); it lasts until this page is closed.');
   };
-  page.keepFile = function (path, text) {
+  page.keepsFiles = function () { return storageProblem === null; };
+  function bytesToText(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 8192) {
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+    }
+    return parts.join('');
+  }
+  function textToBytes(text) {
+    if (/[^\u0000-\u00ff]/.test(text)) return text;  // FS.writeFile writes a string as UTF-8
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  page.keepFile = function (path, bytes) {
     try {
-      window.localStorage.setItem(kFilePrefix + path, text);
+      window.localStorage.setItem(kFilePrefix + path, bytesToText(bytes));
       return true;
     } catch (e) {
       page.reportStorage(e);
       return false;
     }
   };
-  function restoreFiles() {
-    FS.mkdirTree(kStoredFolder);
-    var storage;
+  // A file moved aside is no longer at its old place.
+  page.forgetFile = function (path) {
     try {
-      storage = window.localStorage;
-      for (var i = 0; i < storage.length; ++i) {
-        var key = storage.key(i);
-        if (key.indexOf(kFilePrefix + kStoredFolder + '/') !== 0) continue;
-        FS.writeFile(key.substring(kFilePrefix.length), storage.getItem(key));
-      }
+      window.localStorage.removeItem(kFilePrefix + path);
     } catch (e) {
       page.reportStorage(e);
     }
+  };
+  // Each file comes back on its own: one that cannot (a key the game never
+  // wrote, in a folder it does not have) is named and left in the storage,
+  // and the rest come back all the same.
+  function restoreFiles() {
+    FS.mkdirTree(kStoredFolder);
+    var storage, keys = [];
+    try {
+      storage = window.localStorage;
+      for (var i = 0; i < storage.length; ++i) keys.push(storage.key(i));
+    } catch (e) {
+      page.reportStorage(e);
+      return;
+    }
+    // A storage that is full or refuses writes says so now, so the lobby
+    // can tell the player before the first run rather than after it; what
+    // it holds still comes back.
+    try {
+      storage.setItem(kFilePrefix + 'probe', '');
+      storage.removeItem(kFilePrefix + 'probe');
+    } catch (e) {
+      page.reportStorage(e);
+    }
+    keys.forEach(function (key) {
+      if (typeof key !== 'string' || key.indexOf(kFilePrefix + kStoredFolder + '/') !== 0) return;
+      var path = key.substring(kFilePrefix.length);
+      try {
+        var value = storage.getItem(key);
+        if (value !== null) FS.writeFile(path, textToBytes(value));
+      } catch (e) {
+        console.error(kSaid + 'cannot bring back ' + path + ' from the browser\'s storage (' +
+                      (e && e.code ? e.code : e && e.name ? e.name : String(e)) +
+                      '); it stays there as it is and the game goes on without it.');
+      }
+    });
   }
 
   // --- Sounds -----------------------------------------------------------

@@ -3,15 +3,21 @@
 // without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/DrawList.h"
+#include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/NullRenderer.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
+#include "screens/Lobby.h"
 #include "tests/common/GameFixture.h"
 
 namespace {
@@ -129,4 +135,82 @@ TEST_F(LobbyFrame, TheBestScoreStandsAboveTheCardsAndEachCardsWordsLieOnIt) {
     EXPECT_TRUE(Inside(gold->bounds, pill->bounds));
 }
 
+// A lobby whose progress cannot be kept: the store lives in a folder that
+// is a file, so the first save fails. The notice comes up at once, in the
+// language of the texts, readable, and above the cards (the character
+// stands below them), clear of the group above.
+class LobbyWithoutSaving : public LobbyFrame {
+protected:
+    void Configure(engine::EngineConfig& config) override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("brimlet-lobby-notice-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::ofstream(m_folder / "not-a-folder") << "a file where the data folder should be";
+        config.storeFile = m_folder / "not-a-folder" / "store.txt";
+        config.store = {.header = "brimlet-store 1", .folderName = "brimlet"};
+    }
+    void TearDown() override {
+        LobbyFrame::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    std::filesystem::path m_folder;
+};
+
+// WCAG's relative luminance of an sRGB colour, and the contrast of two.
+double Luminance(double r, double g, double b) {
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+TEST_F(LobbyWithoutSaving, ShowsALocalisedReadableNoticeAboveTheCards) {
+    ASSERT_EQ(Menu(), brimlet::MenuState::Lobby);
+    SceneObject* notice = Find("Lobby/StorageNotice");
+    ASSERT_NE(notice, nullptr);
+    Frames(2);
+    EXPECT_FALSE(notice->ActiveInHierarchy()) << "nothing has failed yet";
+
+    // A switch the player flips is saved at once; here that fails.
+    Find("Lobby")->GetComponent<brimlet::Lobby>()->OnClickBgm();
+    Frames(2);
+    ASSERT_TRUE(engine->GetStore().LastWriteFailed());
+    ASSERT_TRUE(notice->ActiveInHierarchy()) << "the failed save is told in the lobby";
+
+    const DrawList& list = Draw();
+    const auto* text = notice->GetComponent<engine::Text>();
+    const auto* pill = notice->GetComponent<engine::Image>();
+    const QuadRun* words = list.RunOf(text);
+    const QuadRun* back = list.RunOf(pill);
+    ASSERT_NE(words, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(words->text, "0040") << "the text comes from the texts table";
+    EXPECT_NE(words->text.find('\n'), std::string::npos) << "two lines: " << words->text;
+    EXPECT_GT(Place(list, words), Place(list, back));
+    EXPECT_TRUE(Inside(words->bounds, back->bounds)) << "the words stay on their pill";
+
+    // Readable: the words against the pill's own colour at its middle.
+    ASSERT_TRUE(pill->sprite && pill->sprite->texture);
+    const engine::Texture& picture = *pill->sprite->texture;
+    const std::size_t middle = (static_cast<std::size_t>(picture.height / 2) * static_cast<std::size_t>(picture.width) +
+                                static_cast<std::size_t>(picture.width / 2)) * 4;
+    const double fill = Luminance(picture.rgba[middle] / 255.0, picture.rgba[middle + 1] / 255.0,
+                                  picture.rgba[middle + 2] / 255.0);
+    const double ink = Luminance(text->color.r, text->color.g, text->color.b);
+    EXPECT_GE(Contrast(fill, ink), 4.5);
+
+    // Clear of the cards (the character stands below them) and of the best score and group above.
+    for (const char* name : {"Lobby/UpgradeTotal", "Lobby/UpgradeRecovery", "Lobby/UpgradeGold", "Lobby/UpgradesLabel",
+                             "Lobby/GroupPill"}) {
+        const engine::Component* part = Find(name)->GetComponent<engine::Image>();
+        if (!part) part = Find(name)->GetComponent<engine::Text>();
+        const QuadRun* run = list.RunOf(part);
+        ASSERT_NE(run, nullptr) << name;
+        const bool apart = back->bounds.min.y >= run->bounds.max.y || back->bounds.max.y <= run->bounds.min.y;
+        EXPECT_TRUE(apart) << name << " and the notice overlap";
+        if (std::string_view(name).rfind("Lobby/Upgrade", 0) == 0) {
+            EXPECT_GT(back->bounds.min.y, run->bounds.max.y) << "the notice stands above " << name;
+        }
+    }
+}
 }  // namespace

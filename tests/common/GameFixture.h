@@ -28,11 +28,14 @@ protected:
     // Override to replace content files (Resources::Put) before the scene is built.
     virtual void PrepareContent(engine::Resources& resources) { (void)resources; }
     virtual uint64_t Seed() const { return 12345; }
+    // Override to change the engine's set-up (a store kept in a file, say).
+    virtual void Configure(engine::EngineConfig& config) { (void)config; }
 
     void SetUp() override {
         engine::EngineConfig config;
         config.seed = Seed();
         config.screenSize = gamefixture::GameScreen();
+        Configure(config);
         engine = std::make_unique<engine::Engine>(config);
         engine->GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
         PrepareContent(engine->GetResources());

@@ -116,6 +116,21 @@ TEST(CoursePatterns, AZeroWeightIsNeverDrawnWhereverItStands) {
     }
 }
 
+// Found by the pattern fuzzer: weights whose sum passes 32 bits wrapped the
+// group's total negative (undefined behaviour, and only the first pattern
+// was ever drawn). The sums are 64-bit; the draw takes the first 2^31 - 1.
+TEST(CoursePatterns, WeightsWhoseSumPasses32BitsStillSplitTheDraw) {
+    Mirrored m({Line(1, 1, 1200000000), Line(2, 1, 1200000000)});
+    std::set<int32_t> drawn;
+    for (int32_t tile = 0; tile < 200; ++tile) {
+        const int32_t r = m.mirror.Range(0, INT32_MAX);
+        const Pattern& p = m.patterns.GetPattern(tile);
+        EXPECT_EQ(p.id % 2, r < 1200000000 ? 1 : 0) << "tile " << tile << " r " << r;
+        drawn.insert(p.id % 2);
+    }
+    EXPECT_EQ(drawn.size(), 2u) << "both patterns are drawn";
+}
+
 // ---- groups and their repetition ----
 
 TEST(CoursePatterns, TheLastGroupRepeatsEvery30TilesWithIdsNumberedOn) {

@@ -1,7 +1,11 @@
 // The font: decoding, measuring and the glyph atlas, with Debian's Nanum faces.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -233,4 +237,199 @@ TEST(EngineFontFiles, DamagedFilesAreRefusedWithTheirName) {
     EXPECT_NE(error.find("/nonexistent/Font.ttf"), std::string::npos) << error;
 }
 
+
+// Damage inside the tables, where stb_truetype would follow it: each case
+// changes a real font in one place, and the font is refused, naming the
+// file and the table, before the rasteriser reads a byte of it.
+namespace {
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+uint32_t Be16(const std::vector<unsigned char>& b, std::size_t at) { return static_cast<uint32_t>(b[at] << 8 | b[at + 1]); }
+uint32_t Be32(const std::vector<unsigned char>& b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+void Put16(std::vector<unsigned char>& b, std::size_t at, uint32_t v) {
+    b[at] = static_cast<unsigned char>(v >> 8);
+    b[at + 1] = static_cast<unsigned char>(v);
+}
+std::size_t TableOffset(const std::vector<unsigned char>& b, const char* tag) {
+    for (std::size_t t = 0; t < Be16(b, 4); ++t) {
+        if (std::memcmp(&b[12 + 16 * t], tag, 4) == 0) return Be32(b, 12 + 16 * t + 8);
+    }
+    return 0;
+}
+// The Unicode subtable the rasteriser uses (Nanum's is the last, format 4).
+std::size_t UnicodeMap(const std::vector<unsigned char>& b) {
+    const std::size_t cmap = TableOffset(b, "cmap");
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < Be16(b, cmap + 2); ++i) {
+        const std::size_t record = cmap + 4 + 8 * i;
+        if (Be16(b, record) == 3 && Be16(b, record + 2) == 1) chosen = cmap + Be32(b, record + 4);
+    }
+    return chosen;
+}
+// Where glyph `g` starts in the file.
+std::size_t GlyphAt(const std::vector<unsigned char>& b, std::size_t g) {
+    const bool longLoca = Be16(b, TableOffset(b, "head") + 50) == 1;
+    const std::size_t loca = TableOffset(b, "loca");
+    return TableOffset(b, "glyf") + (longLoca ? Be32(b, loca + 4 * g) : 2 * Be16(b, loca + 2 * g));
+}
+// A glyph of the font with an outline of at least two contours.
+std::size_t SomeOutline(const std::vector<unsigned char>& b, const Font& font) {
+    for (uint32_t cp : {0x8Bu, 0xD55Cu, 0x42u, 0x41u}) {
+        const auto g = static_cast<std::size_t>(font.GlyphIndex(cp));
+        if (g != 0 && static_cast<int16_t>(Be16(b, GlyphAt(b, g))) >= 2) return g;
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(EngineFontFiles, DamageInsideTheTablesIsRefusedBeforeTheRasteriserReadsIt) {
+    const std::vector<unsigned char> real = ReadBytes(engine::FontSearchList(false).front());
+    ASSERT_GT(real.size(), 4096u) << "the Nanum font is not installed";
+    std::string error;
+    const auto font = Font::FromBytes(real, "NanumGothic.ttf", error);
+    ASSERT_TRUE(font) << error;
+    const std::size_t outline = SomeOutline(real, *font);
+    ASSERT_NE(outline, 0u);
+    const std::size_t map = UnicodeMap(real);
+    ASSERT_EQ(Be16(real, map), 4u) << "the test expects a format 4 Unicode map";
+
+    struct Damage {
+        const char* what;
+        const char* table;  // named in the message
+        std::function<void(std::vector<unsigned char>&)> apply;
+    };
+    const std::vector<Damage> cases = {
+        {"no units per em", "head", [](auto& b) { Put16(b, TableOffset(b, "head") + 18, 0); }},
+        {"an unknown location format", "head", [](auto& b) { Put16(b, TableOffset(b, "head") + 50, 7); }},
+        {"no horizontal metrics", "hhea", [](auto& b) { Put16(b, TableOffset(b, "hhea") + 34, 0); }},
+        {"more glyphs than metrics", "hmtx", [](auto& b) { Put16(b, TableOffset(b, "maxp") + 4, 0xFFFF); }},
+        {"the Unicode map past the table", "cmap",
+         [](auto& b) {
+             const std::size_t cmap = TableOffset(b, "cmap");
+             for (std::size_t i = 0; i < Be16(b, cmap + 2); ++i) Put16(b, cmap + 4 + 8 * i + 4, 0x7FFF);
+         }},
+        {"search steps that do not fit the segments", "cmap", [map](auto& b) { Put16(b, map + 12, 0xFFF0); }},
+        {"a segment mapping past the table", "cmap",
+         [map](auto& b) {
+             const std::size_t segX2 = Be16(b, map + 6);
+             Put16(b, map + 16 + 3 * segX2, 0xFFFE);  // the first segment's range offset
+         }},
+        {"a mapping format the rasteriser asserts on", "cmap", [map](auto& b) { Put16(b, map, 2); }},
+        {"a glyph past the glyf table", "loca",
+         [](auto& b) {
+             const std::size_t loca = TableOffset(b, "loca");
+             const bool longLoca = Be16(b, TableOffset(b, "head") + 50) == 1;
+             if (longLoca) {
+                 b[loca + 4] = b[loca + 5] = 0x7F;
+             } else {
+                 Put16(b, loca + 2, 0xFFFF);
+             }
+         }},
+        {"contour ends out of order", "glyf",
+         [outline](auto& b) {
+             const std::size_t at = GlyphAt(b, outline);
+             Put16(b, at + 10, Be16(b, at + 12) + 1);  // the first contour ends after the second
+         }},
+        {"a composite glyph made of itself", "glyf",
+         [outline](auto& b) {
+             const std::size_t at = GlyphAt(b, outline);
+             Put16(b, at, 0xFFFF);                // numberOfContours -1: a composite
+             Put16(b, at + 10, 0x0002);           // placed by offsets, one component
+             Put16(b, at + 12, static_cast<uint32_t>(outline));
+             b[at + 14] = b[at + 15] = 0;
+         }},
+        {"a component placed by matching points", "glyf",
+         [outline](auto& b) {
+             const std::size_t at = GlyphAt(b, outline);
+             Put16(b, at, 0xFFFF);
+             Put16(b, at + 10, 0x0000);
+             Put16(b, at + 12, 3);
+         }},
+        {"a kern pair list past the table", "kern", [](auto& b) { Put16(b, TableOffset(b, "kern") + 10, 0xFFFF); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = real;
+        c.apply(bytes);
+        ASSERT_NE(bytes, real) << c.what;
+        std::string why;
+        EXPECT_EQ(Font::FromBytes(bytes, "Fonts/Broken.ttf", why), nullptr) << c.what;
+        EXPECT_NE(why.find("Fonts/Broken.ttf"), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.table), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(EngineFontFiles, EveryInstalledFaceOnTheSearchListPassesTheCheck) {
+    int found = 0;
+    for (bool bold : {false, true}) {
+        for (const auto& file : engine::FontSearchList(bold)) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            ++found;
+            std::string error;
+            const auto font = Font::Load(file, error);
+            ASSERT_TRUE(font) << error;
+            EXPECT_GT(font->Width("한글 Brimlet", 10.0f), 0.0f) << file;
+        }
+    }
+    EXPECT_GE(found, 2) << "the regular and bold Nanum faces";
+}
+
+// A glyph whose box is many ems wide is damage; it is measured but drawn
+// blank, instead of taking a raster larger than the atlas.
+TEST(EngineFontFiles, AHugeGlyphBoxIsDrawnBlank) {
+    std::vector<unsigned char> bytes = ReadBytes(engine::FontSearchList(false).front());
+    ASSERT_GT(bytes.size(), 4096u);
+    std::string error;
+    const auto real = Font::FromBytes(bytes, "NanumGothic.ttf", error);
+    ASSERT_TRUE(real) << error;
+    const std::size_t g = SomeOutline(bytes, *real);
+    const std::size_t at = GlyphAt(bytes, g);
+    Put16(bytes, at + 2, 0x8001);  // xMin -32767
+    Put16(bytes, at + 6, 0x7FFF);  // xMax  32767
+    const auto font = Font::FromBytes(bytes, "Wide.ttf", error);
+    ASSERT_TRUE(font) << error;
+    engine::GlyphAtlas atlas;
+    const auto* glyph = atlas.Find(*font, static_cast<int>(g));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FALSE(glyph->visible);
+    EXPECT_GT(font->Advance(static_cast<int>(g)), 0.0f);
+    // Glyph numbers the font does not have are its missing-glyph box.
+    EXPECT_EQ(font->Advance(1 << 20), font->Advance(0));
+    EXPECT_EQ(font->Kerning(-5, 1 << 20), font->Kerning(0, 0));
+}
+
+// A damaged face where the game looks first is passed over, named, and the
+// next face on the list is used; the game starts with a real font.
+TEST(EngineFontFiles, ADamagedFaceIsPassedOverForTheNextOneAndNamed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("brimlet-damaged-fonts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    std::vector<unsigned char> bytes;
+    for (const auto& file : engine::FontSearchList(false)) {
+        if (bytes.empty()) bytes = ReadBytes(file);
+    }
+    ASSERT_GT(bytes.size(), 4096u) << "the Nanum font is not installed";
+    Put16(bytes, TableOffset(bytes, "hhea") + 34, 0);  // no horizontal metrics
+    for (const char* name : {"NanumGothic.ttf", "NanumGothicBold.ttf"}) {
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    }
+    const char* before = std::getenv("BRIMLET_FONT_DIR");
+    const std::string kept = before ? before : "";
+    setenv("BRIMLET_FONT_DIR", folder.c_str(), 1);
+    std::string error;
+    const engine::FontFaces faces = engine::LoadFontFaces(error);
+    if (before) {
+        setenv("BRIMLET_FONT_DIR", kept.c_str(), 1);
+    } else {
+        unsetenv("BRIMLET_FONT_DIR");
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(faces.regular) << error;
+    EXPECT_EQ(faces.regular->Name().find(folder.string()), std::string::npos) << "the damaged face is not used";
+    EXPECT_NE(error.find((folder / "NanumGothic.ttf").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("hhea"), std::string::npos) << error;
+}
 }  // namespace

@@ -382,6 +382,8 @@ try {
   check(reloaded.gold === banked.gold && reloaded.best === banked.best,
         `gold and best score survive a reload (${reloaded.gold}, ${reloaded.best})`);
   check(reloaded.musicOff && reloaded.effectsOff, 'the sound switches survive a reload');
+  const keptNotice = await page.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(keptNotice && keptNotice.shown === false, 'a browser that keeps the progress shows no storage notice');
 
   // Leaving: Escape asks, OK quits, and the page says goodbye.
   await gameTime(page, 0.8, reloaded);
@@ -413,6 +415,9 @@ try {
   const korean = await waitFor(full, 'the lobby', (x) => x.loaded && x.screen === 'Lobby');
   check(korean.language === 'Korean', `a Korean browser gets Korean texts (${korean.language})`);
   await gameTime(full, 0.3, korean);
+  // The lobby says so before the first run, in the texts' language.
+  const notice = await full.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(notice && notice.shown === true, `a storage that keeps nothing is told in the lobby (${JSON.stringify(notice)})`);
   await shoot(full, 'lobby-korean');
   await startRun(full);
   await dismissHint(full);
@@ -424,23 +429,48 @@ try {
   check(fullBanked.gold === fullResult.runGold, `and keeps the gold in memory (${fullBanked.gold})`);
   await refusing.close();
 
-  // A damaged profile in the browser's storage: said on the console, kept
-  // aside (also in the storage), and the game starts from a fresh profile.
+  // Damaged files in the browser's storage: a profile with a NUL byte and
+  // bytes that are not UTF-8, a leaderboard that is not one, and a key the
+  // game never wrote. Each file comes back on its own (the stray key is
+  // named and left alone, and not taken for a storage that keeps nothing);
+  // the damaged ones are said on the console once, kept aside byte for
+  // byte, and not found again after a reload; the game starts afresh.
+  const damagedStore = 'brimlet-store 1\nGold=9999\n\u0000\u00ff\u00fe tail';
+  const damagedBoard = 'not a leaderboard\n\u0000';
   const damagedContext = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
-  await damagedContext.addInitScript(() => {
+  await damagedContext.addInitScript(([store, board]) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');
-    localStorage.setItem('brimlet-file:/brimlet/store.txt', 'brimlet-store 1\nGold=9999\n');
-  });
+    localStorage.setItem('brimlet-file:/brimlet/a-folder/stray.txt', 'a key the game never wrote');
+    localStorage.setItem('brimlet-file:/brimlet/store.txt', store);
+    localStorage.setItem('brimlet-file:/brimlet/leaderboard.txt', board);
+  }, [damagedStore, damagedBoard]);
   const damaged = await damagedContext.newPage();
   const damagedConsole = [];
   damaged.on('console', (m) => damagedConsole.push(m.text()));
   await damaged.goto(address);
   const fresh2 = await waitFor(damaged, 'the lobby', (x) => x.loaded && x.screen === 'Lobby');
-  const kept = await damaged.evaluate(() => localStorage.getItem('brimlet-file:/brimlet/store.txt.damaged-1'));
-  check(fresh2.gold === 0 && kept === 'brimlet-store 1\nGold=9999\n' &&
-        damagedConsole.filter((l) => l.includes('is damaged')).length === 1,
-        'a damaged profile is reported once, kept aside in the storage, and the game starts afresh');
+  const kept = await damaged.evaluate(() => ({
+    store: localStorage.getItem('brimlet-file:/brimlet/store.txt.damaged-1'),
+    board: localStorage.getItem('brimlet-file:/brimlet/leaderboard.txt.damaged-1'),
+    boardLeft: localStorage.getItem('brimlet-file:/brimlet/leaderboard.txt'),
+    stray: localStorage.getItem('brimlet-file:/brimlet/a-folder/stray.txt'),
+  }));
+  const damageSaid = () => damagedConsole.filter((l) => l.includes('is damaged'));
+  check(fresh2.gold === 0 && kept.store === damagedStore && damageSaid().filter((l) => l.includes('store')).length === 1,
+        `a damaged profile is reported once, kept aside byte for byte, and the game starts afresh (${JSON.stringify(kept.store)})`);
+  check(kept.board === damagedBoard && kept.boardLeft === null &&
+        damageSaid().filter((l) => l.includes('leaderboard')).length === 1,
+        `a damaged leaderboard is reported once and moved aside in the storage too (${JSON.stringify(kept)})`);
+  check(kept.stray !== null && damagedConsole.some((l) => l.includes('stray.txt')) &&
+        !damagedConsole.some((l) => l.includes('does not keep the game')),
+        'a stray key is named and left alone, and the other files come back all the same');
+  const damagedNotice = await damaged.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(damagedNotice && damagedNotice.shown === false, 'damaged files are no storage that keeps nothing');
+  const saidBefore = damageSaid().length;
+  await damaged.reload();
+  await waitFor(damaged, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
+  check(damageSaid().length === saidBefore, `after a reload nothing is found damaged again (${damageSaid().length - saidBefore} more)`);
   await damagedContext.close();
 } catch (e) {
   check(false, e.message);
