@@ -1,5 +1,6 @@
 #include "app/Bot.h"
 
+#include "core/Balance.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
@@ -8,6 +9,7 @@
 #include "engine/Widgets.h"
 #include "profile/User.h"
 #include "screens/AnimatedButton.h"
+#include "screens/Lobby.h"
 #include "screens/Result.h"
 #include "shell/GameApplication.h"
 
@@ -74,6 +76,38 @@ void Bot::PressReturnOffTheInterface() {
     m_engine.GetInput().QueueKey(engine::Key::Return);
 }
 
+void Bot::PressButton(const AnimatedButton& button) {
+    const auto* widget = button.Object().GetComponent<engine::Image>();
+    const auto* canvas = engine::ui::FindCanvas(button.Object());
+    if (!widget || !canvas) return;
+    const engine::Rect r = widget->WorldRect();
+    m_engine.GetInput().QueuePress(canvas->CanvasToScreen((r.min + r.max) * 0.5f, m_engine.ScreenSize()));
+}
+
+bool Bot::Shop() {
+    const auto* lobby = m_manager->MenuObject(MenuState::Lobby)->GetComponent<Lobby>();
+    if (!lobby) return false;
+    const User& user = GameApplication::get()->GetUser();
+    const Balance& balance = m_manager->GetBalance();
+    // The cards as the lobby shows them: the level and the next level's price, or MAX.
+    auto offer = [](int32_t level, bool has, int32_t price) {
+        return ShopOffer{.level = level, .price = level < User::kMaxLevel && has ? price : -1};
+    };
+    const int32_t t = user.TotalLevel(), r = user.RecoveryLevel(), g = user.GoldLevel();
+    const ShopOffers offers{
+        offer(t, balance.HasTotal(t + 1), balance.HasTotal(t + 1) ? balance.GetTotal(t + 1) : 0),
+        offer(r, balance.HasRecovery(r + 1), balance.HasRecovery(r + 1) ? balance.GetRecovery(r + 1) : 0),
+        offer(g, balance.HasGold(g + 1), balance.HasGold(g + 1) ? balance.GetGold(g + 1) : 0)};
+    const auto card = ShopChoice(m_settings.shop, offers, user.Gold());
+    if (!card) return false;
+    const AnimatedButton* button = lobby->GetWiring().buttons[static_cast<std::size_t>(*card)];
+    // A card the lobby greys out cannot be bought (it wants at least 1 gold in hand).
+    if (!button || !button->interactable) return false;
+    PressButton(*button);
+    ++m_run.purchases;
+    return true;
+}
+
 void Bot::BeforeFrame() {
     GameManager* gm = Manager();
     if (!gm) return;
@@ -84,16 +118,18 @@ void Bot::BeforeFrame() {
 
     switch (menu) {
         case MenuState::Lobby:
-            if (since > kMenuPause) PressReturnOffTheInterface();
+            if (since <= kMenuPause) break;
+            if (m_settings.shop == ShopPolicy::None) {
+                PressReturnOffTheInterface();
+            } else if (!AnimatedButton::Pending() && !Shop()) {
+                PressReturnOffTheInterface();
+            }
             break;
         case MenuState::Result: {
             if (since <= kMenuPause) break;
             auto* button = gm->MenuObject(MenuState::Result)->GetComponentInChildren<AnimatedButton>();
             if (m_continue && button && button->interactable) {
-                const auto* widget = button->Object().GetComponent<engine::Image>();
-                const auto* canvas = engine::ui::FindCanvas(button->Object());
-                const engine::Rect r = widget->WorldRect();
-                input.QueuePress(canvas->CanvasToScreen((r.min + r.max) * 0.5f, m_engine.ScreenSize()));
+                PressButton(*button);
                 m_continue = false;
             } else if (!m_continue && !AnimatedButton::Pending()) {
                 PressReturnOffTheInterface();

@@ -5,13 +5,15 @@
 // screen, a press on the continue button when it decides to continue, and in a
 // run a tap on the half of the screen whose lane the next tile will be in. It
 // reads the next tile (counting down a lane-switching tile about to slide),
-// waits a reaction time, and sometimes errs.
+// waits a reaction time, and sometimes errs. In the lobby it may first buy
+// upgrades by pressing their cards, as its shop policy says.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/Shop.h"
 #include "core/GameDef.h"
 #include "engine/FrameDriver.h"
 #include "engine/Math.h"
@@ -31,6 +33,7 @@ struct BotSettings {
     float errorRate = 0.02f;      // chance of tapping the wrong lane
     float hesitateRate = 0.04f;   // chance of a long look (two to four reaction times) before a tap
     float continueRate = 0.3f;    // chance of taking the continue when offered
+    ShopPolicy shop = ShopPolicy::None;  // what it buys in the lobby before each run
     uint64_t seed = 1;
 };
 
@@ -41,6 +44,7 @@ struct RunRecord {
     int32_t gold = 0;   // what the run paid
     int hops = 0;
     int continues = 0;
+    int purchases = 0;  // upgrades bought in the lobby before the run
     REASON reason = REASON::None;  // of the last fall
     float seconds = 0.0f;          // game time from the first tap to the result screen
     std::string screens;           // the screens passed through, e.g. "Lobby > Game > Result > Lobby"
@@ -63,6 +67,9 @@ private:
     void PlanTap();
     engine::Vector2 LanePoint(RnL lane) const;
     void PressReturnOffTheInterface();
+    void PressButton(const class AnimatedButton& button);
+    // Presses the card the shop policy buys now; false when it buys nothing.
+    bool Shop();
 
     engine::Engine& m_engine;
     BotSettings m_settings;

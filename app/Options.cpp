@@ -61,6 +61,24 @@ bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& err
     }
 }
 
+// The bot's and the simulator's options, kept together. Returns whether `a`
+// is one of them; a bad value leaves `error` set.
+template <class Value>
+bool ParseSimOption(const std::string& a, Value& value, Options& o, std::string& error) {
+    if (a == "--shop") {
+        const std::string* v = value("--shop");
+        if (!v) return true;
+        const auto policy = ParseShopPolicy(*v);
+        if (!policy) {
+            error = "--shop takes none, cheapest, balance or gauge, not \"" + *v + "\"";
+            return true;
+        }
+        o.shop = *policy;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* Usage() {
@@ -72,6 +90,10 @@ const char* Usage() {
            "  --reaction SECONDS    the bot's average reaction time (0.05 to 5, default 0.32)\n"
            "  --error-rate P        the bot's chance of tapping the wrong lane (0 to 1, default 0.02)\n"
            "  --continue-rate P     the bot's chance of taking a continue (0 to 1, default 0.3)\n"
+           "  --shop POLICY         what the bot buys in the lobby between runs, pressing the cards:\n"
+           "                        none (default), cheapest (saves for the cheapest next level),\n"
+           "                        balance (the lowest of the three levels) or gauge (gauge size and\n"
+           "                        top-up first, then gold gain)\n"
            "  --fps N               frames per second of game time in headless runs (10 to 1000, default 60)\n"
            "  --lang ko|en          the language of the texts (default: the system's)\n"
            "  --content DIR         read the game's content from DIR\n"
@@ -151,6 +173,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = a + " is out of range or not a number: \"" + *v + "\"";
                 return std::nullopt;
             }
+        } else if (ParseSimOption(a, value, o, error)) {
+            if (!error.empty()) return std::nullopt;
         } else if (a == "--lang") {
             const std::string* v = value("--lang");
             if (!v) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Shop.h"
+
 namespace brimlet {
 
 // A scripted press for screenshots: a half of the screen, its centre, a key,
@@ -29,6 +31,7 @@ struct Options {
     float reaction = 0.32f;
     float errorRate = 0.02f;
     float continueRate = 0.3f;
+    ShopPolicy shop = ShopPolicy::None;  // what the bot buys in the lobby between runs
     float frameRate = 60.0f;
     bool quiet = false;  // summary line only
     bool printScene = false;  // print the game scene's tree and stop

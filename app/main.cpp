@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     BotSettings botSettings{.reaction = options->reaction,
                             .errorRate = options->errorRate,
                             .continueRate = options->continueRate,
+                            .shop = options->shop,
                             .seed = config.seed};
     if (windowed) {
         return options->screenshot.empty() ? RunWindow(engine, faces, *options)
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
         std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
                     r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
                     r.screens.c_str());
+        if (options->shop != ShopPolicy::None && r.purchases > 0) {
+            std::printf("run %d: bought %d upgrades before it\n", r.number, r.purchases);
+        }
     });
 
     BotHost host(bot);

@@ -11,6 +11,21 @@ namespace {
 using brimlet::Options;
 using brimlet::ParseOptions;
 
+TEST(AppOptions, ShopPoliciesAreReadByName) {
+    const std::pair<const char*, brimlet::ShopPolicy> cases[] = {{"none", brimlet::ShopPolicy::None},
+                                                                 {"cheapest", brimlet::ShopPolicy::Cheapest},
+                                                                 {"balance", brimlet::ShopPolicy::Balance},
+                                                                 {"gauge", brimlet::ShopPolicy::Gauge}};
+    for (const auto& [name, policy] : cases) {
+        std::string error;
+        const auto o = ParseOptions({"--shop", name}, error);
+        ASSERT_TRUE(o) << name << ": " << error;
+        EXPECT_EQ(o->shop, policy) << name;
+    }
+    std::string error;
+    EXPECT_EQ(ParseOptions({}, error)->shop, brimlet::ShopPolicy::None) << "the bot buys nothing unless told";
+}
+
 TEST(AppOptions, NoArgumentsGiveTheDefaults) {
     std::string error;
     const auto o = ParseOptions({}, error);
@@ -77,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--reaction", "nan"}, "\"nan\""},
                       BadLine{{"--error-rate", "1.5"}, "\"1.5\""},
                       BadLine{{"--continue-rate", "half"}, "\"half\""},
+                      BadLine{{"--shop"}, "--shop needs a value"},
+                      BadLine{{"--shop", "all"}, "--shop takes none, cheapest, balance or gauge, not \"all\""},
                       BadLine{{"--content", ""}, "--content needs a folder"},
                       BadLine{{"--data-dir", ""}, "--data-dir needs a folder"},
                       BadLine{{"--screenshot"}, "--screenshot needs a value"},
