@@ -74,6 +74,92 @@ bool ParseSimOption(const std::string& a, Value& value, Options& o, std::string&
             return true;
         }
         o.shop = *policy;
+        o.shopGiven = true;
+        return true;
+    }
+    if (a == "--sim") {
+        o.sim = true;
+        return true;
+    }
+    if (a == "--career") {
+        o.career = true;
+        return true;
+    }
+    if (a == "--persona" || a == "--set" || a == "--out") {
+        const std::string* v = value(a.c_str());
+        if (!v) return true;
+        if (v->empty()) {
+            error = a + " needs a value";
+        } else if (a == "--persona") {
+            o.persona = *v;
+        } else if (a == "--out") {
+            o.out = *v;
+        } else if (v->find('=') == std::string::npos) {
+            error = "--set takes name=value, not \"" + *v + "\"";
+        } else {
+            o.personaSets.push_back(*v);
+        }
+        return true;
+    }
+    if (a == "--careers" || a == "--grid" || a == "--jobs") {
+        const std::string* v = value(a.c_str());
+        if (!v) return true;
+        long long n = 0;
+        const long long hi = a == "--grid" ? 100 : 4096;
+        if (!ParseInt(*v, 1, hi, n)) {
+            error = a + " takes a whole number from 1 to " + std::to_string(hi) + ", not \"" + *v + "\"";
+            return true;
+        }
+        (a == "--careers" ? o.careers : a == "--grid" ? o.grid : o.jobs) = static_cast<int>(n);
+        return true;
+    }
+    if (a == "--course") {
+        const std::string* v = value("--course");
+        if (!v) return true;
+        long long n = 0;
+        if (*v == "random") {
+            o.course = 0;
+        } else if (ParseInt(*v, 1, 5, n)) {
+            o.course = static_cast<int>(n);
+        } else {
+            error = "--course takes 1 to 5 or random, not \"" + *v + "\"";
+        }
+        return true;
+    }
+    if (a == "--levels") {
+        const std::string* v = value("--levels");
+        if (!v) return true;
+        const std::size_t c1 = v->find(','), c2 = c1 == std::string::npos ? c1 : v->find(',', c1 + 1);
+        long long t = 0, r = 0, g = 0;
+        if (c2 == std::string::npos || !ParseInt(v->substr(0, c1), 0, 100, t) ||
+            !ParseInt(v->substr(c1 + 1, c2 - c1 - 1), 0, 100, r) || !ParseInt(v->substr(c2 + 1), 0, 100, g)) {
+            error = "--levels takes SIZE,TOPUP,GOLD, each from 0 to 100, not \"" + *v + "\"";
+            return true;
+        }
+        o.levels = {static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(g)};
+        return true;
+    }
+    return false;
+}
+
+// What only goes with --sim, and what does not go with it.
+bool CheckSimOptions(const Options& o, std::string& error) {
+    if (!o.sim) {
+        if (o.career || !o.out.empty() || !o.personaSets.empty() || o.grid > 0 || o.jobs > 0 || o.course > 0 ||
+            o.careers != 8 || o.levels != std::array<int32_t, 3>{} || o.persona != "casual") {
+            error = "--persona, --set, --career, --careers, --course, --levels, --grid, --jobs and --out are for --sim, "
+                    "which is not given";
+            return false;
+        }
+        return true;
+    }
+    if (o.out.empty()) {
+        error = "--sim needs --out DIR for its CSV files";
+    } else if (o.career && o.grid > 0) {
+        error = "--grid plays fixed levels and cannot go with --career";
+    } else if (!o.screenshot.empty()) {
+        error = "--sim cannot go with --screenshot";
+    } else {
         return true;
     }
     return false;
@@ -94,6 +180,18 @@ const char* Usage() {
            "                        none (default), cheapest (saves for the cheapest next level),\n"
            "                        balance (the lowest of the three levels) or gauge (gauge size and\n"
            "                        top-up first, then gold gain)\n"
+           "  --sim                 the balance simulator: plays many runs over every core and writes\n"
+           "                        runs.csv and falls.csv under --out (see docs/balance.md)\n"
+           "  --persona NAME|FILE   with --sim: new, casual (default), expert, perfect, or a file of\n"
+           "                        name=value lines on top of the defaults\n"
+           "  --set NAME=VALUE      with --sim: one persona field (reaction, error.switch, shop, ...)\n"
+           "  --career              with --sim: each career banks every run and buys upgrades\n"
+           "  --careers N           careers side by side (default 8); --runs is each one's runs\n"
+           "  --course N|random     with --sim: play only pattern file N (1 to 5; default random)\n"
+           "  --levels S,T,G        with --sim: gauge size, top-up and gold gain levels (default 0,0,0)\n"
+           "  --grid STEP           with --sim: --runs runs at every gauge size x top-up pair, STEP apart\n"
+           "  --jobs N              with --sim: worker processes at once (default: one a core)\n"
+           "  --out DIR             with --sim: where runs.csv and falls.csv go\n"
            "  --fps N               frames per second of game time in headless runs (10 to 1000, default 60)\n"
            "  --lang ko|en          the language of the texts (default: the system's)\n"
            "  --content DIR         read the game's content from DIR\n"
@@ -240,6 +338,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--screenshot draws in a window and cannot go with --headless";
         return std::nullopt;
     }
+    if (!CheckSimOptions(o, error)) return std::nullopt;
     if (!o.taps.empty() && TapFrame(o.taps.size() - 1) >= o.frames) {
         error = "--taps: tap " + std::to_string(o.taps.size()) + " would happen at frame " +
                 std::to_string(TapFrame(o.taps.size() - 1)) + ", after the last of the " + std::to_string(o.frames) +
