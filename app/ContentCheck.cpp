@@ -1,5 +1,7 @@
 #include "app/ContentCheck.h"
 
+#include "app/ContentLint.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -202,6 +204,7 @@ ContentReport CheckContent(const engine::Resources& resources) {
     if (!CheckUpgrades(resources, Balance::kGoldFile, true, r)) return r;
     if (!CheckSettings(resources, r)) return r;
     CheckTexts(resources, r);
+    if (r.Ok()) LintContent(resources, r);
     return r;
 }
 

@@ -81,6 +81,10 @@ bool ParseSimOption(const std::string& a, Value& value, Options& o, std::string&
         o.sim = true;
         return true;
     }
+    if (a == "--lint") {
+        o.lint = true;
+        return true;
+    }
     if (a == "--career") {
         o.career = true;
         return true;
@@ -180,6 +184,8 @@ const char* Usage() {
            "                        none (default), cheapest (saves for the cheapest next level),\n"
            "                        balance (the lowest of the three levels) or gauge (gauge size and\n"
            "                        top-up first, then gold gain)\n"
+           "  --lint                print the content lint's design findings (switch-then-count pairs,\n"
+           "                        late tile kinds, weights that never draw, hard groups) and stop\n"
            "  --sim                 the balance simulator: plays many runs over every core and writes\n"
            "                        runs.csv and falls.csv under --out (see docs/balance.md)\n"
            "  --persona NAME|FILE   with --sim: new, casual (default), expert, perfect, or a file of\n"

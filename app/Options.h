@@ -36,6 +36,7 @@ struct Options {
     bool shopGiven = false;
     // The balance simulator (--sim); see app/Sim.h.
     bool sim = false;
+    bool lint = false;  // print the content lint's findings and stop
     std::string persona = "casual";        // a built-in name or a file of name=value lines
     std::vector<std::string> personaSets;  // --set name=value, applied after the persona, in order
     bool career = false;

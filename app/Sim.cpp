@@ -1,5 +1,6 @@
 #include "app/Sim.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,7 +151,11 @@ bool RunSim(const SimConfig& c, const std::function<void(engine::Resources&)>& a
         return false;
     }
     const std::vector<SimJob> jobs = PlanSimJobs(c);
-    const int workers = c.workers > 0 ? c.workers : std::max(1u, std::thread::hardware_concurrency());
+    // One worker a core this process may run on (taskset narrows it).
+    cpu_set_t cpus;
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
+                                                                      : static_cast<int>(std::thread::hardware_concurrency());
+    const int workers = c.workers > 0 ? c.workers : std::max(1, usable);
     auto part = [&](int index, const char* what) {
         return fs::path(c.out) / (".part-" + std::to_string(index) + "." + what);
     };

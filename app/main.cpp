@@ -181,6 +181,11 @@ int main(int argc, char** argv) {
         std::cerr << "brimlet: bad content: " << report.error << "\n";
         return 1;
     }
+    if (options->lint) {
+        for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
+        std::cout << "lint: " << report.lint.size() << " findings\n";
+        return 0;
+    }
 
     RegisterScenes(engine);
     engine.LoadScene(options->printScene ? kGameScene : kSplashScene);
