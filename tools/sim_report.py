@@ -127,10 +127,12 @@ def distributions(sets, out, pages):
     if not usable:
         return
     fig, (a, b) = plt.subplots(1, 2, figsize=(11, 4.5))
+    merged = defaultdict(list)  # the fixed-level sets of one persona (one a course) together
     for s in usable:
-        label = s["persona"] + " " + s["kind"]
-        a.hist([r["score"] for r in s["runs"]], bins=40, histtype="step", density=True, label=label)
-        b.hist([r["seconds"] for r in s["runs"]], bins=40, histtype="step", density=True, label=label)
+        merged[s["persona"] + (" career" if s["kind"] == "career" else " level 0")] += s["runs"]
+    for label, runs in sorted(merged.items()):
+        a.hist([r["score"] for r in runs], bins=40, histtype="step", density=True, label=label)
+        b.hist([r["seconds"] for r in runs], bins=40, histtype="step", density=True, label=label)
     a.set_xlabel("score")
     a.set_title("Score distribution")
     b.set_xlabel("run length, seconds of play")
