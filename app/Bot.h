@@ -101,6 +101,8 @@ public:
 private:
     GameManager* Manager();
     void PlanTap();
+    void PlanAhead();
+    void PlanFor(int32_t target, RnL lane, const class Tile* tile);
     engine::Vector2 LanePoint(RnL lane) const;
     void PressReturnOffTheInterface();
     void PressButton(const class AnimatedButton& button);
@@ -119,6 +121,7 @@ private:
     float m_tapAt = -1.0f;  // game time of the planned tap; < 0 when none
     RnL m_tapLane = RnL::None;
     int32_t m_plannedFor = -1;  // course index the planned tap aims at
+    int32_t m_aheadRolledFor = -1;  // landing tile whose hop has had its look ahead
     bool m_tapErred = false;    // the planned tap goes to the other lane from the one read
     float m_waitSince = -1.0f;  // game time it began waiting for a hidden tile to show
     FallRecord m_aim;           // the tile the current plan aims at
