@@ -82,21 +82,6 @@ engine::Vector2 Bot::LanePoint(RnL lane) const {
     return {screen.x * (lane == RnL::Left ? 0.25f : 0.75f), screen.y * 0.62f};
 }
 
-void Bot::PlanAhead() {
-    // Once a hop: does the player look past the landing tile while in the air?
-    const int32_t landing = m_manager->NextIndex();
-    if (m_aheadRolledFor == landing) return;
-    m_aheadRolledFor = landing;
-    if (!Chance(m_random, m_settings.tapAhead)) return;
-    const TileManager& tm = m_manager->GetTileManager();
-    const Tile* under = tm.TileAt(landing);
-    if (!under || under->GetPattern().effect == EFFECT::No004) return;  // a switch underfoot moves what is ahead
-    const int32_t target = landing + under->GetJump();
-    const Tile* tile = tm.TileAt(target);
-    if (!tile || IsLaneSwitching(tile->GetPattern().type)) return;  // a count changes as the hop starts: wait
-    PlanFor(target, tile->GetRnL(), tile);
-}
-
 void Bot::PlanTap() {
     const int32_t target = m_manager->NextIndex();
     if (target == m_plannedFor) return;
@@ -225,15 +210,6 @@ void Bot::BeforeFrame() {
             if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter) {
                 m_run.capped = true;  // long enough: stand and let the gauge run out
                 m_continue = false;
-                break;
-            }
-            if (player.GetState() == State::Move && m_settings.tapAhead > 0.0f) {
-                PlanAhead();
-                if (m_tapAt >= 0.0f && now >= m_tapAt && m_plannedFor != m_manager->NextIndex()) {
-                    // Pressed in the air: the game holds it for the landing.
-                    input.QueuePress(LanePoint(m_tapLane));
-                    m_tapAt = -1.0f;
-                }
                 break;
             }
             if (player.GetState() != State::Stop) break;

@@ -5,8 +5,15 @@
 // screen, a press on the continue button when it decides to continue, and in a
 // run a tap on the half of the screen whose lane the next tile will be in. It
 // reads the next tile (counting down a lane-switching tile about to slide),
-// waits a reaction time, and sometimes errs. In the lobby it may first buy
-// upgrades by pressing their cards, as its shop policy says.
+// waits a reaction time, reads the tile again just before the tap (a switch
+// landed on may have moved it since), and sometimes errs. In the lobby it may
+// first buy upgrades by pressing their cards, as its shop policy says.
+//
+// The settings make it a player model for the balance simulator (app/Sim.h,
+// app/Persona.h): reaction times drawn from a distribution, error and
+// hesitation rates per kind of tile, reading only what the screen shows (a
+// hidden tile once it glints), and continue and shop policies. The defaults
+// are the autoplay bot's.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +35,9 @@ class Engine;
 
 namespace brimlet {
 
+class AnimatedButton;
 class GameManager;
+class Tile;
 
 // What the player reads the next tile as; each kind has its own error and
 // hesitation rates. A tile is of the first kind that fits, in this order.
@@ -45,7 +54,6 @@ struct BotSettings {
     float hesitateRate = 0.04f;   // chance of a long look (two to four reaction times) before a tap, on any tile
     std::array<float, kTileKinds> kindError{};     // added to errorRate on that kind
     std::array<float, kTileKinds> kindHesitate{};  // added to hesitateRate on that kind
-    float tapAhead = 0.0f;        // chance of pressing for the next tile while still in the air (the game holds it)
     float reread = 1.0f;          // chance of reading the tile again just before tapping (a switch may have moved it)
     bool readShown = false;       // reads only what the screen shows: waits for a hidden tile's glint
     float continueRate = 0.3f;    // chance of taking the continue when offered
@@ -101,11 +109,10 @@ public:
 private:
     GameManager* Manager();
     void PlanTap();
-    void PlanAhead();
-    void PlanFor(int32_t target, RnL lane, const class Tile* tile);
+    void PlanFor(int32_t target, RnL lane, const Tile* tile);
     engine::Vector2 LanePoint(RnL lane) const;
     void PressReturnOffTheInterface();
-    void PressButton(const class AnimatedButton& button);
+    void PressButton(const AnimatedButton& button);
     // Presses the card the shop policy buys now; false when it buys nothing.
     bool Shop();
 
@@ -121,7 +128,6 @@ private:
     float m_tapAt = -1.0f;  // game time of the planned tap; < 0 when none
     RnL m_tapLane = RnL::None;
     int32_t m_plannedFor = -1;  // course index the planned tap aims at
-    int32_t m_aheadRolledFor = -1;  // landing tile whose hop has had its look ahead
     bool m_tapErred = false;    // the planned tap goes to the other lane from the one read
     float m_waitSince = -1.0f;  // game time it began waiting for a hidden tile to show
     FallRecord m_aim;           // the tile the current plan aims at

@@ -23,7 +23,6 @@ std::vector<FloatField> FloatFields() {
         {"reaction_sigma", 0.0f, 2.0f, [](BotSettings& s) -> float& { return s.reactionSigma; }},
         {"error", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.errorRate; }},
         {"hesitate", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.hesitateRate; }},
-        {"tap_ahead", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.tapAhead; }},
         {"reread", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.reread; }},
         {"continue", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.continueRate; }},
         {"give_up", 0.0f, 3000.0f, [](BotSettings& s) -> float& { return s.giveUpAfter; }},
@@ -134,8 +133,8 @@ std::string DescribePersona(const BotSettings& s) {
 
 const std::vector<Persona>& BuiltInPersonas() {
     // Figures from watching people play: a first-timer is slow, reads every
-    // new kind of tile badly and never presses ahead; an expert presses ahead
-    // on plain tiles and rereads; "perfect" only shows what the gauge allows.
+    // new kind of tile badly and seldom rereads; an expert rereads every
+    // time; "perfect" never errs and only shows what the gauge allows.
     static const std::vector<Persona> personas{
         {"new", With({{"reaction", "0.55"}, {"reaction_sigma", "0.35"}, {"error", "0.004"}, {"hesitate", "0.03"},
                       {"error.hidden", "0.12"}, {"error.glass", "0.03"}, {"error.decoy", "0.10"},
@@ -149,13 +148,13 @@ const std::vector<Persona>& BuiltInPersonas() {
                          {"error.switch", "0.03"}, {"error.slide", "0.04"}, {"error.count", "0.01"},
                          {"error.longhop", "0.01"}, {"hesitate.hidden", "0.15"}, {"hesitate.decoy", "0.15"},
                          {"hesitate.switch", "0.10"}, {"hesitate.slide", "0.15"}, {"hesitate.count", "0.05"},
-                         {"hesitate.longhop", "0.05"}, {"tap_ahead", "0.05"}, {"reread", "0.7"},
+                         {"hesitate.longhop", "0.05"}, {"reread", "0.7"},
                          {"read_shown", "1"}, {"continue", "0.3"}, {"shop", "balance"}})},
         {"expert", With({{"reaction", "0.30"}, {"reaction_sigma", "0.15"}, {"error", "0.001"}, {"hesitate", "0.01"},
                          {"error.hidden", "0.015"}, {"error.glass", "0.005"}, {"error.decoy", "0.01"},
                          {"error.switch", "0.01"}, {"error.slide", "0.01"}, {"error.count", "0.003"},
                          {"hesitate.hidden", "0.05"}, {"hesitate.decoy", "0.05"}, {"hesitate.switch", "0.04"},
-                         {"hesitate.slide", "0.05"}, {"tap_ahead", "0.3"}, {"reread", "1"}, {"read_shown", "1"},
+                         {"hesitate.slide", "0.05"}, {"reread", "1"}, {"read_shown", "1"},
                          {"continue", "0.2"}, {"shop", "gauge"}})},
         {"perfect", With({{"reaction", "0.25"}, {"reaction_spread", "0"}, {"error", "0"}, {"hesitate", "0"},
                           {"reread", "1"}, {"continue", "1"}, {"shop", "gauge"}})},

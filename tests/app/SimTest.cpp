@@ -74,35 +74,4 @@ TEST(AppSim, ASwitchBeforeACountAtOneNoLongerMakesTheBotFall) {
     EXPECT_GT(Falls(ReadFile(dir / "stale" / "falls.csv"), "wrong"), 0) << "the plan made on landing goes stale";
 }
 
-// Sums the hops column of runs.csv.
-int Hops(const std::string& runs) {
-    std::istringstream in(runs);
-    std::string line;
-    std::getline(in, line);  // the header
-    int total = 0;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string field;
-        for (int column = 0; std::getline(row, field, ','); ++column) {
-            if (column == 11) total += std::stoi(field);  // hops
-        }
-    }
-    return total;
-}
-
-TEST(AppSim, PressingAheadInTheAirGivesMoreHopsInTheSameTime) {
-    // On plain tiles a player who presses during the hop loses no time on landing.
-    enginefakes::TempFolder dir;
-    ASSERT_TRUE(dir.Valid());
-    contentset::WriteTo(dir / "content", contentset::Valid());
-    const std::string args = "--persona perfect --set reaction=0.4 --runs 2 --seed 5 --set continue=0 --set give_up=30 "
-                             "--content '" + (dir / "content").string() + "'";
-    ASSERT_EQ(Sim(args + " --set tap_ahead=0", dir / "landing"), 0);
-    ASSERT_EQ(Sim(args + " --set tap_ahead=1", dir / "ahead"), 0);
-    const int landing = Hops(ReadFile(dir / "landing" / "runs.csv"));
-    const int ahead = Hops(ReadFile(dir / "ahead" / "runs.csv"));
-    EXPECT_GT(landing, 0);
-    EXPECT_GT(ahead, landing * 5 / 4) << "landing " << landing << ", ahead " << ahead;
-}
-
 }  // namespace
