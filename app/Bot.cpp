@@ -1,9 +1,13 @@
 #include "app/Bot.h"
 
+#include <cmath>
+
 #include "core/Balance.h"
 #include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
+#include "course/Tile.h"
+#include "course/TileManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -22,6 +26,34 @@ constexpr float kMenuPause = 0.7f;  // seconds the bot looks at a screen before 
 float Signed(engine::Random& r) { return static_cast<float>(r.Range(-10000, 10000)) / 10000.0f; }
 bool Chance(engine::Random& r, float p) { return static_cast<float>(r.Range(0, 1000000)) < p * 1000000.0f; }
 }  // namespace
+
+const char* TileKindName(TileKind k) {
+    switch (k) {
+        case TileKind::Hidden: return "hidden";
+        case TileKind::Glass: return "glass";
+        case TileKind::Decoy: return "decoy";
+        case TileKind::Switch: return "switch";
+        case TileKind::Slide: return "slide";
+        case TileKind::Count: return "count";
+        case TileKind::LongHop: return "longhop";
+        case TileKind::Plain: return "plain";
+        case TileKind::Total: break;
+    }
+    return "plain";
+}
+
+TileKind KindOf(const Pattern& p, bool slidesAtNextHop) {
+    switch (p.effect) {
+        case EFFECT::No001: return TileKind::Hidden;
+        case EFFECT::No002: return TileKind::Decoy;
+        case EFFECT::No003: return TileKind::Glass;
+        case EFFECT::No004: return TileKind::Switch;
+        default: break;
+    }
+    if (IsLaneSwitching(p.type)) return slidesAtNextHop ? TileKind::Slide : TileKind::Count;
+    if (p.type == TILE::No101 || p.type == TILE::No102) return TileKind::LongHop;
+    return TileKind::Plain;
+}
 
 const char* ReasonName(REASON r) {
     switch (r) {
@@ -53,12 +85,43 @@ engine::Vector2 Bot::LanePoint(RnL lane) const {
 void Bot::PlanTap() {
     const int32_t target = m_manager->NextIndex();
     if (target == m_plannedFor) return;
-    RnL lane = m_manager->NextLane();
+    const RnL lane = m_manager->NextLane();
     if (lane == RnL::None) return;
-    if (Chance(m_random, m_settings.errorRate)) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
-    float reaction = m_settings.reaction * (1.0f + m_settings.reactionSpread * Signed(m_random));
-    if (Chance(m_random, m_settings.hesitateRate)) reaction *= 3.0f + Signed(m_random);
-    m_tapAt = m_engine.GetTime().Now() + (reaction > 0.05f ? reaction : 0.05f);
+    PlanFor(target, lane, m_manager->GetTileManager().TileAt(target));
+}
+
+void Bot::PlanFor(int32_t target, RnL lane, const Tile* tile) {
+    const float now = m_engine.GetTime().Now();
+    TileKind kind = TileKind::Plain;
+    if (tile) {
+        kind = KindOf(tile->GetPattern(), lane != tile->GetRnL());
+        // A hidden tile is read from its glint: wait while it shows nothing (a
+        // second at most, then guess as a player would).
+        if (m_settings.readShown && kind == TileKind::Hidden && tile->Opacity() < 0.05f) {
+            if (m_waitSince < 0.0f) m_waitSince = now;
+            if (now - m_waitSince < 1.0f) return;
+            if (Chance(m_random, 0.5f)) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
+        }
+        m_aim = FallRecord{.kind = kind,
+                           .effect = tile->GetPattern().effect,
+                           .type = static_cast<int32_t>(tile->GetPattern().type),
+                           .tileIndex = target};
+    }
+    m_waitSince = -1.0f;
+    const std::size_t k = static_cast<std::size_t>(kind);
+    m_tapErred = Chance(m_random, m_settings.errorRate + m_settings.kindError[k]);
+    if (m_tapErred) lane = lane == RnL::Left ? RnL::Right : RnL::Left;
+    float reaction = m_settings.reaction;
+    if (m_settings.reactionSigma > 0.0f) {
+        // Log-normal around the median: a sum of uniforms stands in for the normal.
+        float z = 0.0f;
+        for (int i = 0; i < 4; ++i) z += Signed(m_random);
+        reaction *= std::exp(m_settings.reactionSigma * z * 0.866f);
+    } else {
+        reaction *= 1.0f + m_settings.reactionSpread * Signed(m_random);
+    }
+    if (Chance(m_random, m_settings.hesitateRate + m_settings.kindHesitate[k])) reaction *= 3.0f + Signed(m_random);
+    m_tapAt = now + (reaction > 0.05f ? reaction : 0.05f);
     m_tapLane = lane;
     m_plannedFor = target;
 }
@@ -144,9 +207,22 @@ void Bot::BeforeFrame() {
                 if (since > kMenuPause) input.QueuePress(LanePoint(RnL::Left));
                 break;
             }
+            if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter) {
+                m_run.capped = true;  // long enough: stand and let the gauge run out
+                m_continue = false;
+                break;
+            }
             if (player.GetState() != State::Stop) break;
             PlanTap();
             if (m_tapAt >= 0.0f && now >= m_tapAt) {
+                if (m_settings.reread >= 1.0f || (m_settings.reread > 0.0f && Chance(m_random, m_settings.reread))) {
+                    // The plan was made on landing; a switch tile may have moved the
+                    // next tile since. Read it again and keep only the decision to err.
+                    const RnL fresh = m_manager->NextLane();
+                    if (fresh != RnL::None) {
+                        m_tapLane = m_tapErred ? (fresh == RnL::Left ? RnL::Right : RnL::Left) : fresh;
+                    }
+                }
                 input.QueuePress(LanePoint(m_tapLane));
                 m_tapAt = -1.0f;
             }
@@ -175,8 +251,18 @@ void Bot::AfterFrame() {
     if (m_lastState == State::Stop && state == State::Move) {
         if (m_run.hops == 0) m_runStart = now;
         ++m_run.hops;
+        m_lastStand = now - m_landedAt;
     }
-    if (state == State::Fall && m_lastState != State::Fall) m_run.reason = player.Reason();
+    if (state == State::Stop && m_lastState != State::Stop) m_landedAt = now;
+    if (state == State::Fall && m_lastState != State::Fall) {
+        m_run.reason = player.Reason();
+        FallRecord fall = m_aim;
+        fall.reason = player.Reason();
+        fall.group = player.Group() + 1;
+        fall.gauge = gm->GetBalance().Amount();
+        fall.standing = fall.reason == REASON::Stop ? now - m_landedAt : m_lastStand;
+        m_run.falls.push_back(fall);
+    }
     m_lastState = state;
 
     const MenuState menu = gm->GetMenuState();
@@ -188,8 +274,20 @@ void Bot::AfterFrame() {
         m_run.group = player.Group() + 1;
         m_run.gold = GameApplication::get()->GetUser().LastRunGold();
         m_run.continues = player.Count();
+        const User& user = GameApplication::get()->GetUser();
+        m_run.goldGroups = user.GetFactor(player) * player.Gold();
+        m_run.goldBase = m_run.gold - m_run.goldGroups;
+        m_run.tileIndex = m_aim.tileIndex;
         m_run.seconds = now - m_runStart;
-        m_continue = player.Count() == 0 && Chance(m_random, m_settings.continueRate);
+        m_continue = player.Count() == 0 && Chance(m_random, m_settings.continueRate) && !m_run.capped;
+    }
+    if (menu == MenuState::Game && m_lastMenu == MenuState::Lobby) {
+        const User& user = GameApplication::get()->GetUser();
+        m_run.totalLevel = user.TotalLevel();
+        m_run.recoveryLevel = user.RecoveryLevel();
+        m_run.goldLevel = user.GoldLevel();
+        m_run.course = gm->GetTileManager().PatternsIndex() + 1;
+        m_landedAt = now;
     }
     if (menu == MenuState::Game && m_lastMenu == MenuState::Result) {
         m_plannedFor = -1;  // back on the course after a continue: read the tile again

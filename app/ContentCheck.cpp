@@ -1,5 +1,7 @@
 #include "app/ContentCheck.h"
 
+#include "app/ContentLint.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -271,6 +273,7 @@ ContentReport CheckContent(const engine::Resources& resources) {
     if (!CheckUpgrades(resources, Balance::kGoldFile, true, r)) return r;
     if (!CheckSettings(resources, r)) return r;
     CheckTexts(resources, r);
+    if (r.Ok()) LintContent(resources, r);
     return r;
 }
 

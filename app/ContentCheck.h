@@ -16,6 +16,7 @@ namespace brimlet {
 struct ContentReport {
     std::string error;  // empty when the content is fine
     std::vector<std::string> warnings;
+    std::vector<std::string> lint;  // design findings on content that loads fine (app/ContentLint.h)
     bool Ok() const { return error.empty(); }
 };
 

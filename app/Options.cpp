@@ -61,6 +61,114 @@ bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& err
     }
 }
 
+// The bot's and the simulator's options, kept together. Returns whether `a`
+// is one of them; a bad value leaves `error` set.
+template <class Value>
+bool ParseSimOption(const std::string& a, Value& value, Options& o, std::string& error) {
+    if (a == "--shop") {
+        const std::string* v = value("--shop");
+        if (!v) return true;
+        const auto policy = ParseShopPolicy(*v);
+        if (!policy) {
+            error = "--shop takes none, cheapest, balance or gauge, not \"" + *v + "\"";
+            return true;
+        }
+        o.shop = *policy;
+        o.shopGiven = true;
+        return true;
+    }
+    if (a == "--sim") {
+        o.sim = true;
+        return true;
+    }
+    if (a == "--lint") {
+        o.lint = true;
+        return true;
+    }
+    if (a == "--career") {
+        o.career = true;
+        return true;
+    }
+    if (a == "--persona" || a == "--set" || a == "--out") {
+        const std::string* v = value(a.c_str());
+        if (!v) return true;
+        if (v->empty()) {
+            error = a + " needs a value";
+        } else if (a == "--persona") {
+            o.persona = *v;
+        } else if (a == "--out") {
+            o.out = *v;
+        } else if (v->find('=') == std::string::npos) {
+            error = "--set takes name=value, not \"" + *v + "\"";
+        } else {
+            o.personaSets.push_back(*v);
+        }
+        return true;
+    }
+    if (a == "--careers" || a == "--grid" || a == "--jobs") {
+        const std::string* v = value(a.c_str());
+        if (!v) return true;
+        long long n = 0;
+        const long long hi = a == "--grid" ? 100 : 4096;
+        if (!ParseInt(*v, 1, hi, n)) {
+            error = a + " takes a whole number from 1 to " + std::to_string(hi) + ", not \"" + *v + "\"";
+            return true;
+        }
+        (a == "--careers" ? o.careers : a == "--grid" ? o.grid : o.jobs) = static_cast<int>(n);
+        return true;
+    }
+    if (a == "--course") {
+        const std::string* v = value("--course");
+        if (!v) return true;
+        long long n = 0;
+        if (*v == "random") {
+            o.course = 0;
+        } else if (ParseInt(*v, 1, 5, n)) {
+            o.course = static_cast<int>(n);
+        } else {
+            error = "--course takes 1 to 5 or random, not \"" + *v + "\"";
+        }
+        return true;
+    }
+    if (a == "--levels") {
+        const std::string* v = value("--levels");
+        if (!v) return true;
+        const std::size_t c1 = v->find(','), c2 = c1 == std::string::npos ? c1 : v->find(',', c1 + 1);
+        long long t = 0, r = 0, g = 0;
+        if (c2 == std::string::npos || !ParseInt(v->substr(0, c1), 0, 100, t) ||
+            !ParseInt(v->substr(c1 + 1, c2 - c1 - 1), 0, 100, r) || !ParseInt(v->substr(c2 + 1), 0, 100, g)) {
+            error = "--levels takes SIZE,TOPUP,GOLD, each from 0 to 100, not \"" + *v + "\"";
+            return true;
+        }
+        o.levels = {static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(g)};
+        return true;
+    }
+    return false;
+}
+
+// What only goes with --sim, and what does not go with it.
+bool CheckSimOptions(const Options& o, std::string& error) {
+    if (!o.sim) {
+        if (o.career || !o.out.empty() || !o.personaSets.empty() || o.grid > 0 || o.jobs > 0 || o.course > 0 ||
+            o.careers != 8 || o.levels != std::array<int32_t, 3>{} || o.persona != "casual") {
+            error = "--persona, --set, --career, --careers, --course, --levels, --grid, --jobs and --out are for --sim, "
+                    "which is not given";
+            return false;
+        }
+        return true;
+    }
+    if (o.out.empty()) {
+        error = "--sim needs --out DIR for its CSV files";
+    } else if (o.career && o.grid > 0) {
+        error = "--grid plays fixed levels and cannot go with --career";
+    } else if (!o.screenshot.empty()) {
+        error = "--sim cannot go with --screenshot";
+    } else {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -97,6 +205,13 @@ bool Folder(const std::string& name, const std::string& v, std::string& out, std
     }
     out = v;
     return true;
+}
+
+// The bot's and the simulator's rows hand their value to ParseSimOption.
+bool Sim(const char* name, Parsing& p, const std::string& v, std::string& error) {
+    auto value = [&](const char*) { return &v; };
+    ParseSimOption(name, value, p.o, error);
+    return error.empty();
 }
 
 using Action = bool (*)(Parsing&, const std::string& value, std::string& error);
@@ -138,15 +253,34 @@ const Row kRows[] = {
      "what the bot buys in the lobby between runs, pressing the cards: none (default), cheapest (saves for the "
      "cheapest next level), balance (the lowest of the three levels) or gauge (gauge size and top-up first, then gold "
      "gain)",
-     [](Parsing& p, const std::string& v, std::string& e) {
-         const auto policy = ParseShopPolicy(v);
-         if (!policy) {
-             e = "--shop takes none, cheapest, balance or gauge, not \"" + v + "\"";
-             return false;
-         }
-         p.o.shop = *policy;
-         return true;
-     }},
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--shop", p, v, e); }},
+    {"--lint", "",
+     "print the content lint's design findings (switch-then-count pairs, late tile kinds, weights that never draw, "
+     "hard groups) and stop",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--lint", p, v, e); }},
+    {"--sim", "",
+     "the balance simulator: plays many runs over every core and writes runs.csv and falls.csv under --out (see "
+     "docs/balance.md)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--sim", p, v, e); }},
+    {"--persona", "NAME|FILE",
+     "with --sim: new, casual (default), expert, perfect, or a file of name=value lines on top of the defaults",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--persona", p, v, e); }},
+    {"--set", "NAME=VALUE", "with --sim: one persona field (reaction, error.switch, shop, ...)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--set", p, v, e); }},
+    {"--career", "", "with --sim: each career banks every run and buys upgrades",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--career", p, v, e); }},
+    {"--careers", "N", "with --sim: careers side by side (1 to 4096, default 8); --runs is each one's runs",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--careers", p, v, e); }},
+    {"--course", "N|random", "with --sim: play only pattern file N (1 to 5; default random)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--course", p, v, e); }},
+    {"--levels", "S,T,G", "with --sim: gauge size, top-up and gold gain levels (each 0 to 100, default 0,0,0)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--levels", p, v, e); }},
+    {"--grid", "STEP", "with --sim: --runs runs at every gauge size x top-up pair, STEP (1 to 100) apart",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--grid", p, v, e); }},
+    {"--jobs", "N", "with --sim: worker processes at once (1 to 4096, default: one a core)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--jobs", p, v, e); }},
+    {"--out", "DIR", "with --sim: where runs.csv and falls.csv go",
+     [](Parsing& p, const std::string& v, std::string& e) { return Sim("--out", p, v, e); }},
     {"--fps", "N", "frames per second of game time in headless runs (10 to 1000, default 60)",
      [](Parsing& p, const std::string& v, std::string& e) { return Float("--fps", v, 10.0f, 1000.0f, p.o.frameRate, e); }},
     {"--lang", "ko|en", "the language of the texts (default: the system's)",
@@ -294,6 +428,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--screenshot draws in a window and cannot go with --headless";
         return std::nullopt;
     }
+    if (!CheckSimOptions(o, error)) return std::nullopt;
     if (!o.taps.empty() && TapFrame(o.taps.size() - 1) >= o.frames) {
         error = "--taps: tap " + std::to_string(o.taps.size()) + " would happen at frame " +
                 std::to_string(TapFrame(o.taps.size() - 1)) + ", after the last of the " + std::to_string(o.frames) +

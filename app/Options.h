@@ -1,6 +1,7 @@
 // The command line of the brimlet executable.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,19 @@ struct Options {
     float errorRate = 0.02f;
     float continueRate = 0.3f;
     ShopPolicy shop = ShopPolicy::None;  // what the bot buys in the lobby between runs
+    bool shopGiven = false;
+    // The balance simulator (--sim); see app/Sim.h.
+    bool sim = false;
+    bool lint = false;  // print the content lint's findings and stop
+    std::string persona = "casual";        // a built-in name or a file of name=value lines
+    std::vector<std::string> personaSets;  // --set name=value, applied after the persona, in order
+    bool career = false;
+    int careers = 8;
+    int course = 0;  // 0: random
+    std::array<int32_t, 3> levels{};  // gauge size, top-up, gold gain
+    int grid = 0;
+    int jobs = 0;  // worker processes; 0: one a core
+    std::string out;
     float frameRate = 60.0f;
     bool quiet = false;  // summary line only
     bool printScene = false;  // print the game scene's tree and stop

@@ -22,6 +22,8 @@
 #include "app/GameScene.h"
 #include "app/Identity.h"
 #include "app/Options.h"
+#include "app/Persona.h"
+#include "app/Sim.h"
 #include "app/Version.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -136,6 +138,59 @@ int main(int argc, char** argv) {
                   << (windowed ? " and not drawn" : "") << "\n";
     }
 
+    if (options->sim) {
+        SimConfig sim{.seed = options->seedGiven ? options->seed : 1,
+                      .runs = options->runs,
+                      .career = options->career,
+                      .careers = options->careers,
+                      .course = options->course,
+                      .levels = options->levels,
+                      .grid = options->grid,
+                      .workers = options->jobs,
+                      .out = options->out};
+        if (auto p = FindPersona(options->persona)) {
+            sim.persona = p->name;
+            sim.settings = p->settings;
+        } else if (!LoadPersonaFile(sim.settings, options->persona, error)) {
+            std::cerr << "brimlet: --persona: " << options->persona << " is no persona (new, casual, expert, perfect) "
+                      << "and as a file: " << error << "\n";
+            return 2;
+        } else {
+            sim.persona = std::filesystem::path(options->persona).stem().string();
+        }
+        for (const std::string& set : options->personaSets) {
+            const std::size_t eq = set.find('=');
+            if (!SetPersonaField(sim.settings, set.substr(0, eq), set.substr(eq + 1), error)) {
+                std::cerr << "brimlet: --set " << set << ": " << error << "\n";
+                return 2;
+            }
+        }
+        if (options->shopGiven) sim.settings.shop = options->shop;
+        if (!options->contentDir.empty() && !std::filesystem::is_directory(options->contentDir)) {
+            std::cerr << "brimlet: --content: \"" << options->contentDir << "\" is not a folder\n";
+            return 2;
+        }
+        const std::filesystem::path exe = ExePath(argv[0]);
+        const std::string contentDir = options->contentDir;
+        const auto roots = [&](engine::Resources& r) {
+            if (contentDir.empty()) {
+                r.AddDefaultRoots(exe);
+            } else {
+                r.AddRoot(contentDir);
+            }
+        };
+        const auto wallStart = std::chrono::steady_clock::now();
+        if (!RunSim(sim, roots, error)) {
+            std::cerr << "brimlet: --sim: " << error << "\n";
+            return 1;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::printf("sim: persona %s, %zu jobs, seed %llu, wrote %s/runs.csv and falls.csv, wall time %.2fs\n",
+                    sim.persona.c_str(), PlanSimJobs(sim).size(), static_cast<unsigned long long>(sim.seed),
+                    sim.out.c_str(), wall);
+        return 0;
+    }
+
     engine::Engine engine(config);
     if (engine.GetStore().HeldElsewhere()) {
         // Two copies saving over each other would lose one's gold: only one plays.
@@ -167,6 +222,11 @@ int main(int argc, char** argv) {
     if (!report.Ok()) {
         std::cerr << "brimlet: bad content: " << report.error << "\n";
         return 1;
+    }
+    if (options->lint) {
+        for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
+        std::cout << "lint: " << report.lint.size() << " findings\n";
+        return 0;
     }
 
     RegisterScenes(engine);

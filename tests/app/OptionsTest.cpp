@@ -30,6 +30,28 @@ TEST(AppOptions, ShopPoliciesAreReadByName) {
     EXPECT_EQ(ParseOptions({}, error)->shop, brimlet::ShopPolicy::None) << "the bot buys nothing unless told";
 }
 
+TEST(AppOptions, ReadsTheSimulatorsOptions) {
+    std::string error;
+    const auto o = ParseOptions({"--sim", "--persona", "my.txt", "--set", "error.switch=0.1", "--set", "shop=gauge",
+                                 "--career", "--careers", "4", "--course", "3", "--jobs", "6", "--out", "/tmp/s"},
+                                error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->sim);
+    EXPECT_EQ(o->persona, "my.txt");
+    EXPECT_EQ(o->personaSets, (std::vector<std::string>{"error.switch=0.1", "shop=gauge"}));
+    EXPECT_TRUE(o->career);
+    EXPECT_EQ(o->careers, 4);
+    EXPECT_EQ(o->course, 3);
+    EXPECT_EQ(o->jobs, 6);
+    EXPECT_EQ(o->out, "/tmp/s");
+    const auto fixed = ParseOptions({"--sim", "--levels", "10,20,30", "--grid", "25", "--course", "random", "--out", "o"},
+                                    error);
+    ASSERT_TRUE(fixed) << error;
+    EXPECT_EQ(fixed->levels, (std::array<int32_t, 3>{10, 20, 30}));
+    EXPECT_EQ(fixed->grid, 25);
+    EXPECT_EQ(fixed->course, 0);
+}
+
 TEST(AppOptions, NoArgumentsGiveTheDefaults) {
     std::string error;
     const auto o = ParseOptions({}, error);
@@ -97,6 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--error-rate", "1.5"}, "\"1.5\""},
                       BadLine{{"--continue-rate", "half"}, "\"half\""},
                       BadLine{{"--shop"}, "--shop needs a value"},
+                      BadLine{{"--career"}, "are for --sim, which is not given"},
+                      BadLine{{"--persona", "new"}, "are for --sim, which is not given"},
+                      BadLine{{"--sim"}, "--sim needs --out DIR"},
+                      BadLine{{"--sim", "--out", "o", "--set", "reaction"}, "--set takes name=value, not \"reaction\""},
+                      BadLine{{"--sim", "--out", "o", "--course", "6"}, "--course takes 1 to 5 or random, not \"6\""},
+                      BadLine{{"--sim", "--out", "o", "--levels", "1,2"}, "--levels takes SIZE,TOPUP,GOLD"},
+                      BadLine{{"--sim", "--out", "o", "--levels", "1,2,101"}, "\"1,2,101\""},
+                      BadLine{{"--sim", "--out", "o", "--grid", "0"}, "--grid takes a whole number from 1 to 100"},
+                      BadLine{{"--sim", "--out", "o", "--career", "--grid", "10"}, "cannot go with --career"},
                       BadLine{{"--shop", "all"}, "--shop takes none, cheapest, balance or gauge, not \"all\""},
                       BadLine{{"--content", ""}, "--content needs a folder"},
                       BadLine{{"--data-dir", ""}, "--data-dir needs a folder"},
