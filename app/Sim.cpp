@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,20 @@ SimRows PlaySimJob(const SimConfig& c, const SimJob& job, const std::function<vo
     return rows;
 }
 
+namespace {
+
+// One worker a core this process may run on: on Linux taskset narrows that
+// set; elsewhere (the browser build, which never runs the simulator) every core.
+int UsableCores() {
+#if defined(__linux__)
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 bool RunSim(const SimConfig& c, const std::function<void(engine::Resources&)>& addRoots, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -151,11 +166,7 @@ bool RunSim(const SimConfig& c, const std::function<void(engine::Resources&)>& a
         return false;
     }
     const std::vector<SimJob> jobs = PlanSimJobs(c);
-    // One worker a core this process may run on (taskset narrows it).
-    cpu_set_t cpus;
-    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
-                                                                      : static_cast<int>(std::thread::hardware_concurrency());
-    const int workers = c.workers > 0 ? c.workers : std::max(1, usable);
+    const int workers = c.workers > 0 ? c.workers : UsableCores();
     auto part = [&](int index, const char* what) {
         return fs::path(c.out) / (".part-" + std::to_string(index) + "." + what);
     };
