@@ -152,9 +152,13 @@ bool RunSim(const SimConfig& c, const std::function<void(engine::Resources&)>& a
     }
     const std::vector<SimJob> jobs = PlanSimJobs(c);
     // One worker a core this process may run on (taskset narrows it).
+#ifdef __EMSCRIPTEN__
+    const int usable = static_cast<int>(std::thread::hardware_concurrency());  // the browser has no affinity
+#else
     cpu_set_t cpus;
     const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus)
                                                                       : static_cast<int>(std::thread::hardware_concurrency());
+#endif
     const int workers = c.workers > 0 ? c.workers : std::max(1, usable);
     auto part = [&](int index, const char* what) {
         return fs::path(c.out) / (".part-" + std::to_string(index) + "." + what);
