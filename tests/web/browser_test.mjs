@@ -6,7 +6,8 @@
 // each half and with a mouse click (one hop for each), falls, returns to the
 // lobby, checks the banked gold, switches the sounds off, reloads and checks
 // that gold and switches were kept; then two tabs on one profile (one saves,
-// the other plays without saving and says so). Screenshots of lobby, run and result go
+// the other plays without saving and says so; with Web Locks and without).
+// Screenshots of lobby, run and result go
 // to the output folder and are checked not to be blank.
 //
 // Usage: node tests/web/browser_test.mjs [--site DIR] [--out DIR]
@@ -538,6 +539,28 @@ try {
   const takenNotice = await second.evaluate(() => window.brimletWidget('StorageNotice'));
   check(takenNotice && takenNotice.shown === false, 'and shows no notice');
   await tabs.close();
+
+  // A browser without Web Locks: the heartbeat in localStorage stands in.
+  const unlocked = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, locale: 'ko-KR' });
+  await unlocked.addInitScript(() => {
+    Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+  });
+  const beating = await unlocked.newPage();
+  await beating.goto(address);
+  const beatingLobby = await waitFor(beating, 'the lobby without locks', (x) => x.loaded && x.screen === 'Lobby');
+  const follower = await unlocked.newPage();
+  await follower.goto(address);
+  const followerLobby = await waitFor(follower, 'the second lobby without locks', (x) => x.loaded && x.screen === 'Lobby');
+  await gameTime(follower, 0.3, followerLobby);
+  const koreanNotice = await follower.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(beatingLobby.heldElsewhere === false && followerLobby.heldElsewhere === true &&
+        koreanNotice && koreanNotice.shown && /다른 탭/.test(koreanNotice.text),
+        `without Web Locks the heartbeat keeps the profile to the first tab, and the second says so in Korean (${JSON.stringify(koreanNotice)})`);
+  await beating.close();  // it takes its beat away as it goes
+  await follower.reload();
+  const followerAfter = await waitFor(follower, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
+  check(followerAfter.heldElsewhere === false, 'and a reload after the first tab closed takes it over');
+  await unlocked.close();
 } catch (e) {
   check(false, e.message);
 } finally {
