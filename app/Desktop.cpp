@@ -358,6 +358,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     state["musicOff"] = SoundManager::Bgm();
     state["effectsOff"] = SoundManager::Sfx();
     state["paused"] = engine.GetTime().Paused();
+    state["heldElsewhere"] = engine.GetStore().HeldElsewhere();  // another tab holds the profile
     state["audio"] = engine::web::AudioState();
     state["width"] = static_cast<int>(size.x);
     state["height"] = static_cast<int>(size.y);
@@ -382,7 +383,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
     if (!widget || !canvas) return "null";
     const engine::Rect r = widget->WorldRect();
     const Vector2 centre = canvas->CanvasToScreen((r.min + r.max) * 0.5f, g_page->engine->ScreenSize());
-    return Answer({{"x", centre.x}, {"y", centre.y}, {"shown", object->ActiveInHierarchy()}});
+    const auto* text = object->GetComponent<engine::Text>();
+    return Answer({{"x", centre.x}, {"y", centre.y}, {"shown", object->ActiveInHierarchy()},
+                   {"text", text ? text->GetText() : std::string()}});
 }
 #endif
 

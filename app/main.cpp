@@ -192,7 +192,9 @@ int main(int argc, char** argv) {
     }
 
     engine::Engine engine(config);
-    if (engine.GetStore().HeldElsewhere()) {
+    // In the browser a second tab plays on without saving (there is no
+    // process to end) and its lobby says so.
+    if (engine.GetStore().HeldElsewhere() && !engine::FilesHeldByAnotherCopy()) {
         // Two copies saving over each other would lose one's gold: only one plays.
         std::cerr << "brimlet: another copy of the game is playing on the profile in "
                   << config.storeFile.parent_path().string() << "; close it first, or give this one --data-dir.\n";

@@ -152,6 +152,14 @@ KeyValueStore::KeyValueStore(fs::path file, Config config) : m_file(std::move(fi
 }
 
 bool KeyValueStore::TakeFolder() {
+    if (FilesHeldByAnotherCopy()) {
+        // Another tab of the browser holds the profile: as with a lock held elsewhere.
+        if (!m_heldElsewhere) {
+            std::cerr << MessagePrefix() << "the game is open in another tab; this one does not save its progress.\n";
+        }
+        m_heldElsewhere = true;
+        return false;
+    }
     if (m_lock.Held()) return true;
     fs::path lockFile = m_file;
     lockFile += ".lock";

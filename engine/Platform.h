@@ -58,6 +58,14 @@ void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::pa
 // desktop is told by the writer, e.g. KeyValueStore::LastWriteFailed.)
 bool KeepsFiles();
 
+// Back end. Whether another copy of the game holds the player's files, so
+// that this one must never keep them: another tab of the page in the
+// browser (the page asks for the browser's lock on the profile before the
+// game starts, and keeps it while it lives); never on the desktop, where the
+// store's own lock file tells (KeyValueStore::HeldElsewhere) and the second
+// copy exits. A copy held elsewhere in the browser plays on without saving.
+bool FilesHeldByAnotherCopy();
+
 // Back end. Whether the platform itself tells the player, once, when files
 // cannot be kept (the page does, on the console), so the engine need not.
 bool PlatformReportsKeepFailures();

@@ -28,6 +28,8 @@ class LocalizedText : public engine::ComponentOf<LocalizedText> {
 public:
     explicit LocalizedText(std::string key = {}) : m_key(std::move(key)) {}
     const std::string& Key() const { return m_key; }
+    // Takes effect the next time the object is shown.
+    void SetKey(std::string key) { m_key = std::move(key); }
 
 protected:
     void OnShow() override;

@@ -66,8 +66,14 @@ void Lobby::OnShow() {
 
 void Lobby::ShowStorageNotice() {
     if (!m_wiring.storageNotice) return;
-    const bool kept = engine::KeepsFiles() && !GetEngine().GetStore().LastWriteFailed();
-    if (m_wiring.storageNotice->ActiveSelf() == kept) m_wiring.storageNotice->SetActive(!kept);
+    const engine::KeyValueStore& store = GetEngine().GetStore();
+    const bool kept = engine::KeepsFiles() && !store.LastWriteFailed() && !store.HeldElsewhere();
+    if (m_wiring.storageNotice->ActiveSelf() == kept) {
+        // Another tab holding the profile is told apart from a browser that keeps nothing.
+        auto* text = m_wiring.storageNotice->GetComponent<LocalizedText>();
+        if (text) text->SetKey(store.HeldElsewhere() ? kHeldElsewhereKey : kNotKeptKey);
+        m_wiring.storageNotice->SetActive(!kept);
+    }
 }
 
 void Lobby::OnStart() {

@@ -35,6 +35,8 @@ public:
     static constexpr float kInputGuard = 0.5f;  // seconds after showing that taps are ignored
     static constexpr int kPanels = 3;           // gauge size, gauge top-up, gold gain
     static constexpr int kIconChild = 3;        // the panel's child that holds its icon
+    static constexpr const char* kNotKeptKey = "0040";        // the notice when progress cannot be kept
+    static constexpr const char* kHeldElsewhereKey = "0041";  // ...when another tab holds the profile
 
     struct Wiring {
         EffectManager* effectManager = nullptr;

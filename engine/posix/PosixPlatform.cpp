@@ -50,6 +50,9 @@ void KeepMovedAside(const std::filesystem::path&, const std::filesystem::path&) 
 // The disk is there; whether a write went through, the writer knows.
 bool KeepsFiles() { return true; }
 
+// The store's lock file tells another copy on the same folder.
+bool FilesHeldByAnotherCopy() { return false; }
+
 bool PlatformReportsKeepFailures() { return false; }
 
 }  // namespace engine

@@ -23,6 +23,7 @@ EM_JS(int, KeepFileJs, (const char* path, const char* bytes, int size), {
 EM_JS(void, ForgetFileJs, (const char* path), { brimletPage.forgetFile(UTF8ToString(path)); });
 
 EM_JS(int, KeepsFilesJs, (), { return brimletPage.keepsFiles() ? 1 : 0; });
+EM_JS(int, ProfileHeldElsewhereJs, (), { return brimletPage.profileHeldElsewhere() ? 1 : 0; });
 
 // The returned strings are malloc'ed copies for the C++ side to free.
 EM_JS(char*, BrowserLanguageJs, (), {
@@ -92,6 +93,7 @@ bool KeepInBrowser(const std::filesystem::path& file, std::string_view contents)
 void ForgetInBrowser(const std::filesystem::path& file) { ForgetFileJs(file.string().c_str()); }
 
 bool BrowserKeepsFiles() { return KeepsFilesJs() != 0; }
+bool BrowserProfileHeldElsewhere() { return ProfileHeldElsewhereJs() != 0; }
 
 std::string BrowserLanguage() { return TakeString(BrowserLanguageJs()); }
 

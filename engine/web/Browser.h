@@ -43,6 +43,11 @@ void ForgetInBrowser(const std::filesystem::path& file);
 // storage or run out of it.
 bool BrowserKeepsFiles();
 
+// Whether another tab of the page holds the game's files (page.js takes the
+// browser's lock on them before the game starts): this tab then never
+// writes them to the browser's storage.
+bool BrowserProfileHeldElsewhere();
+
 // The browser's language (navigator.language), e.g. "ko-KR"; "" if none.
 std::string BrowserLanguage();
 

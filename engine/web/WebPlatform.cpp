@@ -4,6 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/web/Browser.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -21,19 +22,28 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
 }
 
 // The virtual file system goes with the page; the browser's storage stays.
+// A tab that does not hold the profile keeps its files in the page only:
+// the tab that holds it is the one that writes the browser's storage.
 bool KeepFile(const std::filesystem::path& file, std::string_view contents) {
+    if (web::BrowserProfileHeldElsewhere()) {
+        errno = EBUSY;
+        return false;
+    }
     return WriteFileDurably(file, contents) && web::KeepInBrowser(file, contents);
 }
 
 // The browser keeps the damaged copy too, so a reload does not lose it, and
 // forgets the damage at its old place, so a reload does not find it again.
 void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy) {
+    if (web::BrowserProfileHeldElsewhere()) return;  // the holding tab's to move
     std::ifstream in(copy, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (web::KeepInBrowser(copy, bytes)) web::ForgetInBrowser(file);
 }
 
 bool KeepsFiles() { return web::BrowserKeepsFiles(); }
+
+bool FilesHeldByAnotherCopy() { return web::BrowserProfileHeldElsewhere(); }
 
 // The page has said why the browser keeps nothing, once for every file.
 bool PlatformReportsKeepFailures() { return true; }

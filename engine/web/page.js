@@ -5,6 +5,7 @@
 // It does what the page must do and the C++ side cannot:
 // - brings back the files the game keeps in localStorage (the profile store
 //   and the local leaderboard) into the virtual file system, before main;
+// - lets one tab at a time keep them (the browser's lock on the profile);
 // - decodes the game's sounds (small Ogg Vorbis files the loader fetched)
 //   with the browser into the 16-bit WAV files the game reads: the effects
 //   before main, the music whenever it arrives;
@@ -58,6 +59,7 @@ var brimletPage = (function () {
     return bytes;
   }
   page.keepFile = function (path, bytes) {
+    if (heldElsewhere) return false;  // the tab holding the profile writes it
     try {
       window.localStorage.setItem(kFilePrefix + path, bytesToText(bytes));
       return true;
@@ -68,6 +70,7 @@ var brimletPage = (function () {
   };
   // A file moved aside is no longer at its old place.
   page.forgetFile = function (path) {
+    if (heldElsewhere) return;
     try {
       window.localStorage.removeItem(kFilePrefix + path);
     } catch (e) {
@@ -89,12 +92,15 @@ var brimletPage = (function () {
     }
     // A storage that is full or refuses writes says so now, so the lobby
     // can tell the player before the first run rather than after it; what
-    // it holds still comes back.
-    try {
-      storage.setItem(kFilePrefix + 'probe', '');
-      storage.removeItem(kFilePrefix + 'probe');
-    } catch (e) {
-      page.reportStorage(e);
+    // it holds still comes back. (A tab that does not hold the profile
+    // writes nothing at all.)
+    if (!heldElsewhere) {
+      try {
+        storage.setItem(kFilePrefix + 'probe', '');
+        storage.removeItem(kFilePrefix + 'probe');
+      } catch (e) {
+        page.reportStorage(e);
+      }
     }
     keys.forEach(function (key) {
       if (typeof key !== 'string' || key.indexOf(kFilePrefix + kStoredFolder + '/') !== 0) return;
@@ -107,6 +113,81 @@ var brimletPage = (function () {
                       (e && e.code ? e.code : e && e.name ? e.name : String(e)) +
                       '); it stays there as it is and the game goes on without it.');
       }
+    });
+  }
+
+  // --- One tab holds the profile ----------------------------------------
+  // Two tabs of the game share one localStorage: both saving, the last
+  // writer would win and the other's gold be lost. So the first tab takes
+  // the browser's lock on the profile before the game starts and keeps it
+  // while the page lives; a tab that finds it taken plays on without
+  // saving (engine::FilesHeldByAnotherCopy) and its lobby says so. Closing
+  // the holding tab frees the lock: a reload of the other takes it then.
+  // Where the browser has no Web Locks, a heartbeat in localStorage stands
+  // in: the holder writes its id and the time every second, and takes it
+  // away when the page goes; a beat older than kStaleBeatMs (a hidden tab's
+  // timers may run only once a minute) is a holder that died.
+  var heldElsewhere = false;
+  page.profileHeldElsewhere = function () { return heldElsewhere; };
+  var kLockName = kFilePrefix + kStoredFolder;
+  var kBeatKey = kFilePrefix + 'holder:' + kStoredFolder;  // not under the folder: never restored as a file
+  var kBeatMs = 1000;
+  var kStaleBeatMs = 90000;
+  var kSettleMs = 100;  // two tabs starting at once: the later beat wins, the other sees it
+  function holdByHeartbeat(done) {
+    var id = Math.random().toString(36).slice(2) + Date.now().toString(36);
+    function holder() {
+      try {
+        var beat = JSON.parse(window.localStorage.getItem(kBeatKey) || 'null');
+        return beat && beat.id !== id && Date.now() - beat.at < kStaleBeatMs ? beat.id : null;
+      } catch (e) {
+        return null;
+      }
+    }
+    function beat() {
+      try {
+        window.localStorage.setItem(kBeatKey, JSON.stringify({id: id, at: Date.now()}));
+      } catch (e) {}  // a storage that refuses keeps nothing anyway
+    }
+    if (holder()) {
+      heldElsewhere = true;
+      done();
+      return;
+    }
+    beat();
+    setTimeout(function () {
+      if (holder()) {
+        heldElsewhere = true;
+        done();
+        return;
+      }
+      setInterval(beat, kBeatMs);
+      window.addEventListener('pagehide', function () {
+        try {
+          if (!holder()) window.localStorage.removeItem(kBeatKey);
+        } catch (e) {}
+      });
+      done();
+    }, kSettleMs);
+  }
+  function holdProfile(done) {
+    var locks = navigator.locks;
+    if (!locks || !locks.request) {
+      holdByHeartbeat(done);
+      return;
+    }
+    var decided = false;
+    locks.request(kLockName, {ifAvailable: true}, function (lock) {
+      decided = true;
+      if (!lock) {
+        heldElsewhere = true;
+        done();
+        return undefined;
+      }
+      done();
+      return new Promise(function () {});  // held until the page goes
+    }).catch(function () {
+      if (!decided) holdByHeartbeat(done);  // a browser that refuses its locks here
     });
   }
 
@@ -213,7 +294,11 @@ var brimletPage = (function () {
     guardOpenAL();
     ENV.BRIMLET_FONT_DIR = '/fonts';
     ENV.USER = 'Player';
-    restoreFiles();
+    addRunDependency('brimlet-profile');
+    holdProfile(function () {
+      restoreFiles();  // a tab that does not hold the profile plays from it all the same
+      removeRunDependency('brimlet-profile');
+    });
     addRunDependency('brimlet-sounds');
     sounds.then(function (clips) {
       FS.mkdirTree('/content/Sounds');

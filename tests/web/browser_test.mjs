@@ -5,7 +5,9 @@
 // loading and the lobby to show, starts a run with a tap, hops with taps in
 // each half and with a mouse click (one hop for each), falls, returns to the
 // lobby, checks the banked gold, switches the sounds off, reloads and checks
-// that gold and switches were kept. Screenshots of lobby, run and result go
+// that gold and switches were kept; then two tabs on one profile (one saves,
+// the other plays without saving and says so; with Web Locks and without).
+// Screenshots of lobby, run and result go
 // to the output folder and are checked not to be blank.
 //
 // Usage: node tests/web/browser_test.mjs [--site DIR] [--out DIR]
@@ -472,6 +474,93 @@ try {
   await waitFor(damaged, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
   check(damageSaid().length === saidBefore, `after a reload nothing is found damaged again (${damageSaid().length - saidBefore} more)`);
   await damagedContext.close();
+
+  // Two tabs on one profile: the first holds it; the second plays without
+  // saving, says so in its lobby and never writes the browser's storage;
+  // once the first is closed, a reload of the second takes the profile over.
+  const tabs = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, locale: 'en-US' });
+  const first = await tabs.newPage();
+  await first.goto(address);
+  await waitFor(first, 'the first tab\'s lobby', (x) => x.loaded && x.screen === 'Lobby');
+  await startRun(first);
+  await dismissHint(first);
+  await fall(first);
+  const firstBanked = await restart(first);
+  const profile = (p) => p.evaluate(() => Object.fromEntries(Object.keys(localStorage)
+    .filter((k) => k.startsWith('brimlet-file:')).map((k) => [k, localStorage.getItem(k)])));
+  const before = await profile(first);
+  const second = await tabs.newPage();
+  const secondConsole = [];
+  second.on('console', (m) => secondConsole.push(m.text()));
+  second.on('pageerror', (e) => secondConsole.push(`page error: ${e.message}`));
+  await second.goto(address);
+  const secondLobby = await waitFor(second, 'the second tab\'s lobby', (x) => x.loaded && x.screen === 'Lobby');
+  check(secondLobby.heldElsewhere === true && secondLobby.gold === firstBanked.gold,
+        `a second tab finds the profile held and plays from it (${secondLobby.heldElsewhere}, gold ${secondLobby.gold})`);
+  await startRun(second);
+  await dismissHint(second);
+  const secondResult = await fall(second);
+  const secondBanked = await restart(second);
+  await gameTime(second, 0.3, secondBanked);
+  const heldNotice = await second.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(heldNotice && heldNotice.shown === true && /open in another tab/.test(heldNotice.text),
+        `its lobby says that it does not save (${JSON.stringify(heldNotice)})`);
+  await shoot(second, 'lobby-second-tab');
+  check(secondBanked.gold === firstBanked.gold + secondResult.runGold,
+        `it banks the run in memory (${secondBanked.gold})`);
+  const after = await profile(second);
+  check(JSON.stringify(after) === JSON.stringify(before) && after['brimlet-file:/brimlet/store.txt'] !== undefined,
+        'it leaves the profile and the leaderboard in the browser\'s storage as the first tab kept them');
+  check(!secondConsole.some((l) => l.startsWith('page error') || l.includes('does not keep the game')),
+        'and goes on without errors, not taking the held profile for a storage that keeps nothing');
+  const firstNotice = await first.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(firstNotice && firstNotice.shown === false, 'the tab holding the profile shows no notice');
+  // Closing the first tab frees the profile. Its files are taken away, so
+  // that what the second tab keeps after its reload is seen to be new.
+  await first.close();
+  await second.evaluate(() => {
+    localStorage.removeItem('brimlet-file:/brimlet/store.txt');
+    localStorage.removeItem('brimlet-file:/brimlet/leaderboard.txt');
+  });
+  await second.reload();
+  const takenOver = await waitFor(second, 'the second tab\'s lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
+  check(takenOver.heldElsewhere === false, 'after the first tab closed, a reload of the second takes the profile over');
+  await startRun(second);
+  await dismissHint(second);
+  await fall(second);
+  const savedBanked = await restart(second);
+  await gameTime(second, 0.3, savedBanked);
+  const saved = await profile(second);
+  const store = saved['brimlet-file:/brimlet/store.txt'] || '';
+  const goldLine = /^Gold=(-?\d+)$/m.exec(store);
+  check(store.startsWith('brimlet-store 1\n') && (savedBanked.gold === 0 ? !goldLine || goldLine[1] === '0'
+                                                                         : goldLine && +goldLine[1] === savedBanked.gold),
+        `and saves: its banked run is in the browser's storage (${JSON.stringify(store)})`);
+  const takenNotice = await second.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(takenNotice && takenNotice.shown === false, 'and shows no notice');
+  await tabs.close();
+
+  // A browser without Web Locks: the heartbeat in localStorage stands in.
+  const unlocked = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, locale: 'ko-KR' });
+  await unlocked.addInitScript(() => {
+    Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+  });
+  const beating = await unlocked.newPage();
+  await beating.goto(address);
+  const beatingLobby = await waitFor(beating, 'the lobby without locks', (x) => x.loaded && x.screen === 'Lobby');
+  const follower = await unlocked.newPage();
+  await follower.goto(address);
+  const followerLobby = await waitFor(follower, 'the second lobby without locks', (x) => x.loaded && x.screen === 'Lobby');
+  await gameTime(follower, 0.3, followerLobby);
+  const koreanNotice = await follower.evaluate(() => window.brimletWidget('StorageNotice'));
+  check(beatingLobby.heldElsewhere === false && followerLobby.heldElsewhere === true &&
+        koreanNotice && koreanNotice.shown && /다른 탭/.test(koreanNotice.text),
+        `without Web Locks the heartbeat keeps the profile to the first tab, and the second says so in Korean (${JSON.stringify(koreanNotice)})`);
+  await beating.close();  // it takes its beat away as it goes
+  await follower.reload();
+  const followerAfter = await waitFor(follower, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
+  check(followerAfter.heldElsewhere === false, 'and a reload after the first tab closed takes it over');
+  await unlocked.close();
 } catch (e) {
   check(false, e.message);
 } finally {
