@@ -234,7 +234,11 @@ void Bot::BeforeFrame() {
                 if (since > kMenuPause) input.QueuePress(LanePoint(RnL::Left));
                 break;
             }
-            if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter) {
+            // Back on the course after a continue the gauge waits for the first
+            // press, so a player standing then would stand for ever: give up
+            // only once the run is going again.
+            if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter &&
+                player.GameStarted()) {
                 m_run.capped = true;  // long enough: stand and let the gauge run out
                 m_continue = false;
                 break;
