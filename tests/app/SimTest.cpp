@@ -150,4 +150,19 @@ TEST(AppSim, PressingInTheAirGivesMoreHopsInTheSameTime) {
     EXPECT_GT(Column(ahead, "hops"), Column(landing, "hops") * 5 / 4) << landing << ahead;
 }
 
+TEST(AppSim, APlayerWhoGivesUpAfterAContinueStillEndsTheRun) {
+    // Back on the course after a continue the gauge waits for the first
+    // press; a player whose time is up while standing there must still let
+    // the run end (the simulator fails a run that goes on for an hour).
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    ASSERT_EQ(Sim("--persona perfect --runs 1 --seed 2 --jobs 1 --set reaction=5 --set continue=1 --set give_up=16",
+                  dir / "out"),
+              0);
+    const std::string runs = ReadFile(dir / "out" / "runs.csv");
+    ASSERT_EQ(Lines(runs), 2) << runs;
+    EXPECT_EQ(Column(runs, "continues"), 1) << runs;
+    EXPECT_EQ(Column(runs, "capped"), 1) << runs;
+}
+
 }  // namespace
