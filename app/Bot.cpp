@@ -90,7 +90,33 @@ void Bot::PlanTap() {
     PlanFor(target, lane, m_manager->GetTileManager().TileAt(target));
 }
 
-void Bot::PlanFor(int32_t target, RnL lane, const Tile* tile) {
+void Bot::PlanAhead() {
+    // The run's first hop flies from the start onto row 0, which the game's
+    // count of rows (from the tile last landed on) does not see: wait for it.
+    if (!m_landedThisRun) return;
+    const int32_t landing = m_manager->NextIndex();
+    if (m_aheadRolledFor == landing) return;
+    m_aheadRolledFor = landing;
+    if (!Chance(m_random, m_settings.tapAhead)) return;
+    const TileManager& tm = m_manager->GetTileManager();
+    const Tile* under = tm.TileAt(landing);
+    // A switch underfoot will send what is ahead across: wait for the landing.
+    if (!under || under->GetPattern().effect == EFFECT::No004) return;
+    const int32_t target = m_manager->IndexAfterNext();
+    const Tile* tile = tm.TileAt(target);
+    const RnL lane = m_manager->LaneAfterNext();
+    if (!tile || lane == RnL::None) return;
+    // A count about to slide: the player watches it go before pressing.
+    if (lane != tile->GetRnL()) return;
+    // A hidden tile that shows nothing yet cannot be read from the air.
+    if (m_settings.readShown && tile->GetPattern().effect == EFFECT::No001 && tile->Opacity() < 0.05f) return;
+    const FallRecord current = m_aim;
+    PlanFor(target, lane, tile, m_hopStart + m_settings.tapAheadAt * Player::HopDuration(m_manager->GetPlayer().Jump()));
+    m_aheadAim = m_aim;
+    m_aim = current;
+}
+
+void Bot::PlanFor(int32_t target, RnL lane, const Tile* tile, float pressAt) {
     const float now = m_engine.GetTime().Now();
     TileKind kind = TileKind::Plain;
     if (tile) {
@@ -120,8 +146,9 @@ void Bot::PlanFor(int32_t target, RnL lane, const Tile* tile) {
     } else {
         reaction *= 1.0f + m_settings.reactionSpread * Signed(m_random);
     }
-    if (Chance(m_random, m_settings.hesitateRate + m_settings.kindHesitate[k])) reaction *= 3.0f + Signed(m_random);
-    m_tapAt = now + (reaction > 0.05f ? reaction : 0.05f);
+    const bool hesitates = Chance(m_random, m_settings.hesitateRate + m_settings.kindHesitate[k]);
+    if (hesitates) reaction *= 3.0f + Signed(m_random);
+    m_tapAt = pressAt >= 0.0f && !hesitates ? pressAt : now + (reaction > 0.05f ? reaction : 0.05f);
     m_tapLane = lane;
     m_plannedFor = target;
 }
@@ -207,9 +234,23 @@ void Bot::BeforeFrame() {
                 if (since > kMenuPause) input.QueuePress(LanePoint(RnL::Left));
                 break;
             }
-            if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter) {
+            // Back on the course after a continue the gauge waits for the first
+            // press, so a player standing then would stand for ever: give up
+            // only once the run is going again.
+            if (m_settings.giveUpAfter > 0.0f && m_run.hops > 0 && now - m_runStart > m_settings.giveUpAfter &&
+                player.GameStarted()) {
                 m_run.capped = true;  // long enough: stand and let the gauge run out
                 m_continue = false;
+                break;
+            }
+            if (player.GetState() == State::Move && m_settings.tapAhead > 0.0f) {
+                PlanAhead();
+                if (m_tapAt >= 0.0f && now >= m_tapAt && m_plannedFor != m_manager->NextIndex()) {
+                    // Pressed in the air: the game holds it for the landing.
+                    input.QueuePress(LanePoint(m_tapLane));
+                    m_tapAt = -1.0f;
+                    ++m_run.airPresses;
+                }
                 break;
             }
             if (player.GetState() != State::Stop) break;
@@ -252,8 +293,15 @@ void Bot::AfterFrame() {
         if (m_run.hops == 0) m_runStart = now;
         ++m_run.hops;
         m_lastStand = now - m_landedAt;
+        m_hopStart = now;
     }
-    if (state == State::Stop && m_lastState != State::Stop) m_landedAt = now;
+    if (state == State::Stop && m_lastState != State::Stop) {
+        m_landedAt = now;
+        if (m_lastState == State::Move) m_landedThisRun = true;
+        // Landed: a press made in the air now aims the next hop.
+        if (m_aheadAim && m_aheadAim->tileIndex == gm->NextIndex()) m_aim = *m_aheadAim;
+        m_aheadAim.reset();
+    }
     if (state == State::Fall && m_lastState != State::Fall) {
         m_run.reason = player.Reason();
         FallRecord fall = m_aim;
@@ -287,10 +335,13 @@ void Bot::AfterFrame() {
         m_run.recoveryLevel = user.RecoveryLevel();
         m_run.goldLevel = user.GoldLevel();
         m_run.course = gm->GetTileManager().PatternsIndex() + 1;
+        m_landedThisRun = false;
         m_landedAt = now;
     }
     if (menu == MenuState::Game && m_lastMenu == MenuState::Result) {
         m_plannedFor = -1;  // back on the course after a continue: read the tile again
+        m_aheadRolledFor = -1;
+        m_aheadAim.reset();
     }
     if (menu == MenuState::Lobby && m_lastMenu == MenuState::Result) {
         m_run.number = ++m_runsFinished;
@@ -298,6 +349,8 @@ void Bot::AfterFrame() {
         m_run = RunRecord{};
         m_run.screens = MenuStateName(menu);
         m_plannedFor = -1;
+        m_aheadRolledFor = -1;
+        m_aheadAim.reset();
         m_tapAt = -1.0f;
     }
     m_lastMenu = menu;

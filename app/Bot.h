@@ -6,7 +6,13 @@
 // run a tap on the half of the screen whose lane the next tile will be in. It
 // reads the next tile (counting down a lane-switching tile about to slide),
 // waits a reaction time, reads the tile again just before the tap (a switch
-// landed on may have moved it since), and sometimes errs. In the lobby it may
+// landed on may have moved it since), and sometimes errs. It may instead
+// press for the hop after while still in the air (the game holds one press
+// and takes it on landing), reading that tile through the game's own query
+// for where it will stand when that hop starts; a player who reads only the
+// screen cannot tell what a switch about to be landed on will do to the tiles
+// ahead, nor press early for a count about to slide, so on those it waits
+// for the landing. In the lobby it may
 // first buy upgrades by pressing their cards, as its shop policy says.
 //
 // The settings make it a player model for the balance simulator (app/Sim.h,
@@ -18,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <array>
@@ -54,6 +61,8 @@ struct BotSettings {
     float hesitateRate = 0.04f;   // chance of a long look (two to four reaction times) before a tap, on any tile
     std::array<float, kTileKinds> kindError{};     // added to errorRate on that kind
     std::array<float, kTileKinds> kindHesitate{};  // added to hesitateRate on that kind
+    float tapAhead = 0.0f;        // chance, each hop, of pressing for the hop after while still in the air
+    float tapAheadAt = 0.5f;      // when in the hop that press comes, as a fraction of the hop's time
     float reread = 1.0f;          // chance of reading the tile again just before tapping (a switch may have moved it)
     bool readShown = false;       // reads only what the screen shows: waits for a hidden tile's glint
     float continueRate = 0.3f;    // chance of taking the continue when offered
@@ -82,6 +91,7 @@ struct RunRecord {
     int hops = 0;
     int continues = 0;
     int purchases = 0;  // upgrades bought in the lobby before the run
+    int airPresses = 0; // lane presses made while the character was in the air
     int course = 0;     // pattern file played (from 1)
     int32_t totalLevel = 0, recoveryLevel = 0, goldLevel = 0;  // at the start of the run
     int32_t tileIndex = 0;   // course index of the last tile aimed at
@@ -109,7 +119,10 @@ public:
 private:
     GameManager* Manager();
     void PlanTap();
-    void PlanFor(int32_t target, RnL lane, const Tile* tile);
+    // Rolls, once a hop, whether to press in the air for the hop after, and plans it.
+    void PlanAhead();
+    // pressAt >= 0: game time of the press unless the player hesitates; < 0: a reaction time from now.
+    void PlanFor(int32_t target, RnL lane, const Tile* tile, float pressAt = -1.0f);
     engine::Vector2 LanePoint(RnL lane) const;
     void PressReturnOffTheInterface();
     void PressButton(const AnimatedButton& button);
@@ -130,7 +143,11 @@ private:
     int32_t m_plannedFor = -1;  // course index the planned tap aims at
     bool m_tapErred = false;    // the planned tap goes to the other lane from the one read
     float m_waitSince = -1.0f;  // game time it began waiting for a hidden tile to show
-    FallRecord m_aim;           // the tile the current plan aims at
+    FallRecord m_aim;           // the tile the hop under way (or the next one) aims at
+    std::optional<FallRecord> m_aheadAim;  // the tile a press made in the air aims at, until the landing
+    int32_t m_aheadRolledFor = -1;  // landing index whose hop has had its roll for pressing ahead
+    bool m_landedThisRun = false;  // the character has landed on a row of this run's course
+    float m_hopStart = 0.0f;    // game time the hop under way started
     float m_landedAt = 0.0f;    // game time of the last landing
     float m_lastStand = 0.0f;   // seconds stood before the last hop
     float m_menuSince = 0.0f;

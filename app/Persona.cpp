@@ -23,6 +23,8 @@ std::vector<FloatField> FloatFields() {
         {"reaction_sigma", 0.0f, 2.0f, [](BotSettings& s) -> float& { return s.reactionSigma; }},
         {"error", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.errorRate; }},
         {"hesitate", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.hesitateRate; }},
+        {"tap_ahead", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.tapAhead; }},
+        {"tap_ahead_at", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.tapAheadAt; }},
         {"reread", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.reread; }},
         {"continue", 0.0f, 1.0f, [](BotSettings& s) -> float& { return s.continueRate; }},
         {"give_up", 0.0f, 3000.0f, [](BotSettings& s) -> float& { return s.giveUpAfter; }},

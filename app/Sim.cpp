@@ -113,7 +113,7 @@ SimRows PlaySimJob(const SimConfig& c, const SimJob& job, const std::function<vo
              << r.recoveryLevel << "," << r.goldLevel << "," << r.score << "," << r.group << "," << r.tileIndex << ","
              << r.hops << "," << r.gold << "," << r.goldBase << "," << r.goldGroups << "," << Fixed(r.seconds, 2)
              << "," << r.continues << "," << r.purchases << "," << ReasonName(r.reason) << "," << (r.capped ? 1 : 0)
-             << "," << inHand << "\n";
+             << "," << inHand << "," << r.airPresses << "\n";
         for (const FallRecord& f : r.falls) {
             falls << prefix << r.number << "," << r.course << "," << c.persona << "," << r.totalLevel << ","
                   << r.recoveryLevel << "," << TileKindName(f.kind) << "," << f.type << ","

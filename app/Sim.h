@@ -65,7 +65,7 @@ SimRows PlaySimJob(const SimConfig& config, const SimJob& job,
 
 inline constexpr const char* kSimRunsHeader =
     "job,run,course,seed,persona,total_level,recovery_level,gold_level,score,group,tile_index,hops,gold,gold_base,"
-    "gold_groups,seconds,continues,purchases,reason,capped,gold_in_hand\n";
+    "gold_groups,seconds,continues,purchases,reason,capped,gold_in_hand,air_presses\n";
 inline constexpr const char* kSimFallsHeader =
     "job,run,course,persona,total_level,recovery_level,tile_kind,type,effect,group,tile_index,reason,gauge,standing\n";
 

@@ -40,6 +40,21 @@ RnL GameManager::NextLane() const {
     return tile ? tile->LaneAtNextHop() : RnL::None;
 }
 
+int32_t GameManager::IndexAfterNext() const {
+    const Tile* landing = m_wiring.tileManager->TileAt(NextIndex());
+    return landing ? NextIndex() + landing->GetJump() : -1;
+}
+
+RnL GameManager::LaneAfterNext() const {
+    const Tile* landing = m_wiring.tileManager->TileAt(NextIndex());
+    const Tile* tile = landing ? m_wiring.tileManager->TileAt(NextIndex() + landing->GetJump()) : nullptr;
+    if (!tile) return RnL::None;
+    if (landing->GetPattern().effect != EFFECT::No004) return tile->LaneAtLaterHop();
+    // Landing on a switch sends every tile ahead to the other lane.
+    if (IsLaneSwitching(tile->GetPattern().type)) return RnL::None;
+    return tile->GetRnL() == RnL::Left ? RnL::Right : RnL::Left;
+}
+
 void GameManager::SwitchMenuState(MenuState state) {
     m_wiring.menuObjs[static_cast<std::size_t>(m_menuState)]->SetActive(false);
     m_menuState = state;

@@ -86,6 +86,15 @@ public:
     // The lane that hop must go to, as the tile will be when it starts;
     // None when that row is not laid.
     RnL NextLane() const;
+    // The course index the hop after the next one lands on: the next landing
+    // tile's own hop length past it; -1 when that tile is not laid.
+    int32_t IndexAfterNext() const;
+    // The lane that later hop must go to, as its tile will be when it starts,
+    // reckoned before the next landing: a switch landed on sends it across, a
+    // count about to run out slides it. None when that row is not laid, or
+    // when it cannot be known before the landing (a count the switch moves
+    // counts again from where its slide ends, and the hop may start first).
+    RnL LaneAfterNext() const;
 
 protected:
     void OnCreate() override;

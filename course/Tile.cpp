@@ -202,6 +202,14 @@ RnL Tile::LaneAtNextHop() const {
     return m_rnl == RnL::Left ? RnL::Right : RnL::Left;
 }
 
+RnL Tile::LaneAtLaterHop() const {
+    if (!IsLaneSwitching(m_pattern->type)) return m_rnl;
+    // A slide under way ends in m_rnl with the count back at m_wait.
+    const bool slides = m_state == State::Move ? m_wait <= 1 : m_turn <= 1;
+    if (!slides) return m_rnl;
+    return m_rnl == RnL::Left ? RnL::Right : RnL::Left;
+}
+
 int32_t Tile::GetJump() const {
     if (m_pattern->type == TILE::No101) return 2;
     if (m_pattern->type == TILE::No102) return 3;

@@ -68,6 +68,11 @@ public:
     // run out slides it across as the hop starts (one already sliding is
     // counted in the lane it is sliding to).
     RnL LaneAtNextHop() const;
+    // The same for a hop that starts only once any slide under way has ended
+    // (a slide is quicker than a hop, so every hop after the one in flight):
+    // a sliding count stops with its count started again, and a count of 1
+    // runs out once more as that hop starts.
+    RnL LaneAtLaterHop() const;
     bool IsDummy() const { return m_bDummy; }
     float DummyLevel() const { return m_dummy; }
     bool GlassArmed() const { return m_bCheck; }

@@ -20,6 +20,8 @@ TEST(AppPersona, AFileSetsEveryFieldItNames) {
                                  "reaction_sigma=0.3\n"
                                  "error.switch=0.25\r\n"
                                  "hesitate.hidden=0.5\n"
+                                 "tap_ahead=0.1\n"
+                                 "tap_ahead_at=0.8\n"
                                  "reread=0\n"
                                  "read_shown=1\n"
                                  "continue=1\n"
@@ -32,6 +34,8 @@ TEST(AppPersona, AFileSetsEveryFieldItNames) {
     EXPECT_FLOAT_EQ(s.kindError[static_cast<std::size_t>(brimlet::TileKind::Switch)], 0.25f);
     EXPECT_FLOAT_EQ(s.kindError[static_cast<std::size_t>(brimlet::TileKind::Slide)], 0.0f);
     EXPECT_FLOAT_EQ(s.kindHesitate[static_cast<std::size_t>(brimlet::TileKind::Hidden)], 0.5f);
+    EXPECT_FLOAT_EQ(s.tapAhead, 0.1f);
+    EXPECT_FLOAT_EQ(s.tapAheadAt, 0.8f);
     EXPECT_FLOAT_EQ(s.reread, 0.0f);
     EXPECT_TRUE(s.readShown);
     EXPECT_FLOAT_EQ(s.continueRate, 1.0f);

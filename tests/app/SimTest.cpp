@@ -74,4 +74,95 @@ TEST(AppSim, ASwitchBeforeACountAtOneNoLongerMakesTheBotFall) {
     EXPECT_GT(Falls(ReadFile(dir / "stale" / "falls.csv"), "wrong"), 0) << "the plan made on landing goes stale";
 }
 
+// Sums one column of runs.csv, found by its header name.
+int Column(const std::string& runs, const std::string& name) {
+    std::istringstream in(runs);
+    std::string line;
+    std::getline(in, line);
+    int wanted = -1, column = 0;
+    std::istringstream header(line);
+    for (std::string field; std::getline(header, field, ','); ++column) {
+        if (field == name) wanted = column;
+    }
+    if (wanted < 0) return -1;
+    int total = 0;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string field;
+        for (column = 0; std::getline(row, field, ','); ++column) {
+            if (column == wanted) total += std::stoi(field);
+        }
+    }
+    return total;
+}
+
+TEST(AppSim, PressingInTheAirForTheHopAfterPressesTheLaneThatHopNeeds) {
+    // Pattern rows: id,array,type,effect,world,score,percent. Type 1..9 counts
+    // down and slides (1 slides after every hop), 101 and 102 are long hops,
+    // effect 4 is a switch that sends every tile ahead across on landing.
+    struct Course {
+        const char* name;
+        const char* rows;
+    };
+    const Course courses[] = {
+        {"plain", "1,1,0,0,0,1,100\n"},
+        {"counts", "1,1,0,0,0,1,100\n2,2,1,0,0,1,40\n3,2,2,0,0,1,30\n4,2,0,0,0,1,30\n"},
+        {"switches", "1,1,0,0,0,1,100\n2,3,0,4,0,1,40\n3,3,1,0,0,1,30\n4,3,0,0,0,1,30\n"},
+        {"long_hops", "1,1,0,0,0,1,100\n2,3,101,0,0,1,35\n3,3,102,0,0,1,35\n4,3,1,0,0,1,30\n"},
+    };
+    for (const Course& course : courses) {
+        SCOPED_TRACE(course.name);
+        enginefakes::TempFolder dir;
+        ASSERT_TRUE(dir.Valid());
+        contentset::Files files = contentset::Valid();
+        for (int i = 1; i <= brimlet::GameDef::PATTERN_MAX; ++i) {
+            files[brimlet::Patterns::FileName(i)] = std::string("id,array,type,effect,world,score,percent\n") + course.rows;
+        }
+        contentset::WriteTo(dir / "content", files);
+        // A player who never errs and always presses ahead where it can, standing after 30 s.
+        const std::string args = "--persona perfect --runs 3 --seed 7 --set give_up=30 --set continue=0 "
+                                 "--set tap_ahead=1 --content '" + (dir / "content").string() + "'";
+        ASSERT_EQ(Sim(args, dir / "out"), 0);
+        const std::string falls = ReadFile(dir / "out" / "falls.csv");
+        EXPECT_EQ(Falls(falls, "wrong"), 0) << falls;
+        EXPECT_EQ(Falls(falls, "glass"), 0) << falls;
+        EXPECT_EQ(Falls(falls, "stop"), 3) << "each run ends only when the player stands";
+        const std::string runs = ReadFile(dir / "out" / "runs.csv");
+        EXPECT_GT(Column(runs, "air_presses"), 0) << runs;
+        EXPECT_GT(Column(runs, "hops"), 0) << runs;
+    }
+}
+
+TEST(AppSim, PressingInTheAirGivesMoreHopsInTheSameTime) {
+    // On plain tiles a player who presses during the hop loses no time on
+    // landing; with it off, no press is ever made in the air.
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    contentset::WriteTo(dir / "content", contentset::Valid());
+    const std::string args = "--persona perfect --set reaction=0.4 --runs 2 --seed 5 --set continue=0 --set give_up=30 "
+                             "--content '" + (dir / "content").string() + "'";
+    ASSERT_EQ(Sim(args + " --set tap_ahead=0", dir / "landing"), 0);
+    ASSERT_EQ(Sim(args + " --set tap_ahead=1", dir / "ahead"), 0);
+    const std::string landing = ReadFile(dir / "landing" / "runs.csv");
+    const std::string ahead = ReadFile(dir / "ahead" / "runs.csv");
+    EXPECT_EQ(Column(landing, "air_presses"), 0);
+    EXPECT_GT(Column(ahead, "air_presses"), 0);
+    EXPECT_GT(Column(ahead, "hops"), Column(landing, "hops") * 5 / 4) << landing << ahead;
+}
+
+TEST(AppSim, APlayerWhoGivesUpAfterAContinueStillEndsTheRun) {
+    // Back on the course after a continue the gauge waits for the first
+    // press; a player whose time is up while standing there must still let
+    // the run end (the simulator fails a run that goes on for an hour).
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    ASSERT_EQ(Sim("--persona perfect --runs 1 --seed 2 --jobs 1 --set reaction=5 --set continue=1 --set give_up=16",
+                  dir / "out"),
+              0);
+    const std::string runs = ReadFile(dir / "out" / "runs.csv");
+    ASSERT_EQ(Lines(runs), 2) << runs;
+    EXPECT_EQ(Column(runs, "continues"), 1) << runs;
+    EXPECT_EQ(Column(runs, "capped"), 1) << runs;
+}
+
 }  // namespace
