@@ -97,7 +97,8 @@ private:
 
 // Collects flat-shaded triangles. Shapes are added through a placement
 // (`at`) that moves, turns and scales them; normals are taken from the placed
-// triangle, so a squashed sphere still shades right.
+// triangle, so a squashed sphere still shades right. The built mesh shares
+// vertices between triangles, each triangle's face on its last vertex.
 class MeshBuilder {
 public:
     // One triangle, counter-clockwise seen from the side its normal points to.

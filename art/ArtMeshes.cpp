@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "art/Art.h"
+#include "engine/Mesh.h"
 
 namespace brimlet::art {
 
@@ -91,7 +92,7 @@ void MeshBuilder::Triangle(const Matrix4& at, Vector3 a, Vector3 b, Vector3 c, C
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilder::Build(std::string name) {
-    auto mesh = std::make_shared<engine::Mesh>(std::move(m_mesh));
+    auto mesh = std::make_shared<engine::Mesh>(engine::ShareVertices(m_mesh));
     mesh->name = std::move(name);
     mesh->version = 1;
     m_mesh = engine::Mesh{};

@@ -5,8 +5,12 @@ namespace engine {
 int DrawList::DrawCalls() const {
     int calls = 1;  // the sky
     if (hasCamera) {
-        for (const DrawItem& item : opaque) calls += item.shape->DrawCalls();
-        for (const DrawItem& item : transparent) calls += item.shape->DrawCalls();
+        for (const std::vector<DrawItem>* items : {&opaque, &transparent}) {
+            for (std::size_t i = 0; i < items->size(); ++i) {
+                const DrawItem& item = (*items)[i];
+                if (i == 0 || !SameDraw((*items)[i - 1], item)) calls += item.shape->DrawCalls();
+            }
+        }
     }
     for (const QuadBatch& b : batches) calls += b.count > 0 && (!b.scene || hasCamera);
     return calls;

@@ -86,6 +86,13 @@ struct DrawItem {
     uint32_t order = 0;  // in the scene's order, to keep ties stable
 };
 
+// Neighbouring draws of one mesh with one picture, lit alike, are drawn as
+// copies (instances) in one draw call. The builder puts the opaque draws of
+// one kind side by side; the transparent ones keep their far-to-near order.
+inline bool SameDraw(const DrawItem& a, const DrawItem& b) {
+    return a.shape == b.shape && a.texture == b.texture && a.lit == b.lit && a.sprite == b.sprite;
+}
+
 // A vertex of the interface and of text in the scene. Pictures and glyphs
 // share a batch: `glyph` says which the pixel reads.
 struct QuadVertex {
@@ -184,7 +191,7 @@ struct DrawList {
 
     // The draw calls a back end makes for this list, the sky included.
     int DrawCalls() const;
-    // Mesh and sprite draws of the 3D pass.
+    // Mesh and sprite copies of the 3D pass (several may share a draw call).
     int Meshes() const { return hasCamera ? static_cast<int>(opaque.size() + transparent.size()) : 0; }
     // The first run a component put into the quads, or null.
     const QuadRun* RunOf(const Component* source) const;

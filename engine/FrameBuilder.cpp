@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "engine/Messages.h"
 #include "engine/Render.h"
@@ -142,6 +143,15 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
         }
         Cull(list.opaque);
         Cull(list.transparent);
+        // Opaque draws are depth tested, so their order is free: copies of one
+        // mesh with one picture go side by side and are drawn together. By
+        // serials, not addresses, so every run draws in the same order.
+        std::sort(list.opaque.begin(), list.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+            const auto key = [](const DrawItem& d) {
+                return std::tuple(d.shape->serial, d.texture ? d.texture->serial : 0, d.lit, d.sprite, d.order);
+            };
+            return key(a) < key(b);
+        });
         for (DrawItem& item : list.transparent) {
             const Vector3 centre = item.model.MultiplyPoint(item.shape->centre);
             item.depth = Vector3::Dot(centre - list.cameraPosition, m_cameraForward);
@@ -240,7 +250,8 @@ void FrameBuilder::Collect(const SceneObject& object, const Matrix4& parentWorld
     for (const SceneObject* child : object.Children()) Collect(*child, world);
 }
 
-// Drops the draws whose bounding sphere lies wholly outside the view.
+// Drops the draws whose bounding sphere lies wholly outside the view, or
+// wholly in the fog, where nothing of them shows.
 void FrameBuilder::Cull(std::vector<DrawItem>& items) const {
     // The six planes of the view volume from the rows of the matrix: a
     // point p is inside when dot(plane.xyz, p) + plane.w >= 0 for each.
@@ -263,6 +274,8 @@ void FrameBuilder::Cull(std::vector<DrawItem>& items) const {
                                       item.model.MultiplyVector({0, 1, 0}).Length(),
                                       item.model.MultiplyVector({0, 0, 1}).Length()});
         const float r = item.shape->radius * scale;
+        // Wholly past the end of the fog, every pixel of it is the sky's.
+        if ((c - m_list.cameraPosition).Length() - r >= m_list.fogEnd) return true;
         for (const auto& p : planes) {
             if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return true;
         }

@@ -1,8 +1,11 @@
 #include "engine/Mesh.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -128,9 +131,11 @@ bool MergeMeshes(std::span<const MeshPart> parts, Mesh& out, MergeProblem* probl
         const auto copyRange = [&](uint32_t first, uint32_t count) {
             for (uint32_t i = first; i < first + count; i += 3) {
                 const uint32_t a = m->indices[i], b = m->indices[i + 1], c = m->indices[i + 2];
-                indices.push_back(base + a);
-                indices.push_back(base + (mirrored ? c : b));
-                indices.push_back(base + (mirrored ? b : c));
+                // Turned back by swapping the first two, so the last vertex
+                // (which carries a flat-shaded triangle's face) stays last.
+                indices.push_back(base + (mirrored ? b : a));
+                indices.push_back(base + (mirrored ? a : b));
+                indices.push_back(base + c);
             }
         };
         if (m->subMeshes.empty()) {
@@ -148,6 +153,112 @@ bool MergeMeshes(std::span<const MeshPart> parts, Mesh& out, MergeProblem* probl
     out.subMeshes.clear();
     ++out.version;
     return true;
+}
+
+namespace {
+
+// Where a corner lies and what it reads from a picture: the attributes a
+// triangle interpolates, so corners that agree on them may be one vertex.
+struct CornerKey {
+    std::array<uint32_t, 5> bits;
+    friend bool operator==(const CornerKey&, const CornerKey&) = default;
+};
+
+struct CornerKeyHash {
+    std::size_t operator()(const CornerKey& k) const {
+        std::size_t h = 1469598103934665603ull;
+        for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return h;
+    }
+};
+
+CornerKey KeyOf(Vector3 p, Vector2 uv) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f == 0.0f ? 0.0f : f); };  // -0 and +0 alike
+    return {{bits(p.x), bits(p.y), bits(p.z), bits(uv.x), bits(uv.y)}};
+}
+
+bool SameFace(const Mesh& m, uint32_t v, Vector3 n, Color c) {
+    const Vector3 a = m.normals[v];
+    const Color b = m.colors[v];
+    return a.x == n.x && a.y == n.y && a.z == n.z && b.r == c.r && b.g == c.g && b.b == c.b && b.a == c.a;
+}
+
+}  // namespace
+
+Mesh ShareVertices(const Mesh& in) {
+    const std::size_t vertices = in.positions.size();
+    if (in.normals.size() != vertices || in.colors.size() != vertices || in.uvs.size() != vertices ||
+        in.indices.size() % 3 != 0) {
+        return in;
+    }
+    for (uint32_t i : in.indices) {
+        if (i >= vertices) return in;
+    }
+    Mesh out;
+    out.name = in.name;
+    out.version = in.version;
+    const std::size_t triangles = in.indices.size() / 3;
+    out.positions.reserve(triangles + 2);
+    out.normals.reserve(triangles + 2);
+    out.colors.reserve(triangles + 2);
+    out.uvs.reserve(triangles + 2);
+    out.indices.reserve(in.indices.size());
+    std::vector<bool> claimed;
+    claimed.reserve(triangles + 2);
+    std::unordered_map<CornerKey, std::vector<uint32_t>, CornerKeyHash> at;
+    at.reserve(triangles);
+    const auto add = [&](const CornerKey& key, uint32_t from, bool claim) {
+        const auto v = static_cast<uint32_t>(out.positions.size());
+        out.positions.push_back(in.positions[from]);
+        out.normals.push_back(in.normals[from]);
+        out.colors.push_back(in.colors[from]);
+        out.uvs.push_back(in.uvs[from]);
+        claimed.push_back(claim);
+        at[key].push_back(v);
+        return v;
+    };
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const uint32_t* corner = &in.indices[3 * t];
+        const Vector3 n = in.normals[corner[2]];
+        const Color c = in.colors[corner[2]];
+        CornerKey keys[3];
+        for (int k = 0; k < 3; ++k) keys[k] = KeyOf(in.positions[corner[k]], in.uvs[corner[k]]);
+        // The last corner: a vertex with this face already, else an unclaimed one.
+        int turn = -1;
+        uint32_t last = 0;
+        for (int pass = 0; pass < 2 && turn < 0; ++pass) {
+            for (int k = 0; k < 3 && turn < 0; ++k) {
+                auto it = at.find(keys[k]);
+                if (it == at.end()) continue;
+                for (uint32_t v : it->second) {
+                    if (pass == 0 ? (claimed[v] && SameFace(out, v, n, c)) : !claimed[v]) {
+                        turn = k;
+                        last = v;
+                        break;
+                    }
+                }
+            }
+        }
+        if (turn < 0) {
+            turn = 2;
+            last = add(keys[2], corner[2], true);
+        } else if (!claimed[last]) {
+            claimed[last] = true;
+            out.normals[last] = n;
+            out.colors[last] = c;
+        }
+        // The corners in order, the chosen one last: (turn+1, turn+2, turn).
+        uint32_t v[3];
+        for (int k = 0; k < 2; ++k) {
+            const int from = (turn + 1 + k) % 3;
+            auto it = at.find(keys[from]);
+            v[k] = it != at.end() ? it->second.front() : add(keys[from], corner[from], false);
+        }
+        v[2] = last;
+        out.indices.insert(out.indices.end(), {v[0], v[1], v[2]});
+    }
+    out.subMeshes = in.subMeshes;  // triangles keep their order, so the ranges hold
+    return out;
 }
 
 }  // namespace engine

@@ -36,4 +36,14 @@ struct MergeProblem {
 // total does not fit 32-bit indices; `problem` then names the part.
 bool MergeMeshes(std::span<const MeshPart> parts, Mesh& out, MergeProblem* problem = nullptr);
 
+// The same triangles with as few vertices as flat shading allows. A triangle
+// is shaded by the normal and colour of its last vertex, so its other two
+// corners may be any vertex at the same place with the same texture
+// coordinates; each triangle is turned (its winding kept) so that its last
+// corner is a vertex that already carries its face, or one no face has
+// claimed yet. A closed shape then needs about one vertex a triangle instead
+// of three. Needs normals, colours and uvs one per vertex (returns `in`
+// unchanged otherwise); triangles and sub-meshes keep their order.
+Mesh ShareVertices(const Mesh& in);
+
 }  // namespace engine

@@ -37,6 +37,9 @@ struct Material {
 
 // Geometry: triangles with per-vertex position, normal, colour and texture
 // coordinate. Indices are grouped in sub-meshes (ranges of `indices`).
+// Shading is flat: a triangle is lit and coloured by the normal and colour of
+// its last vertex, and only the texture coordinates are blended across it, so
+// flat-shaded triangles can share vertices.
 struct Mesh {
     std::string name;
     std::vector<Vector3> positions;

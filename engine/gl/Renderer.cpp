@@ -58,31 +58,33 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
-uniform mat4 u_model;
+// Each drawn copy of the mesh (instance): its placement, the placement's
+// normal matrix, its colour and the rectangle of the picture it reads.
+layout(location = 4) in mat4 i_model;
+layout(location = 8) in mat3 i_normalMatrix;
+layout(location = 11) in vec4 i_color;
+layout(location = 12) in vec4 i_uvRect;  // offset, scale
 uniform mat4 u_viewProjection;
-uniform mat3 u_normalMatrix;
-uniform vec4 u_uvRect;  // offset, scale
 out vec3 v_world;
-out vec3 v_normal;
-out vec4 v_color;
+flat out vec3 v_normal;  // a triangle's face is on its last vertex
+flat out vec4 v_color;
 out vec2 v_uv;
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
+    vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = u_normalMatrix * a_normal;
-    v_color = a_color;
-    v_uv = u_uvRect.xy + a_uv * u_uvRect.zw;
+    v_normal = i_normalMatrix * a_normal;
+    v_color = a_color * i_color;
+    v_uv = i_uvRect.xy + a_uv * i_uvRect.zw;
     gl_Position = u_viewProjection * world;
 }
 )";
 
 constexpr const char* kMeshFS = R"(
 in vec3 v_world;
-in vec3 v_normal;
-in vec4 v_color;
+flat in vec3 v_normal;
+flat in vec4 v_color;
 in vec2 v_uv;
 uniform sampler2D u_texture;
-uniform vec4 u_color;
 uniform float u_lit;
 uniform vec3 u_lightDirection;  // the way the light travels
 uniform vec3 u_lightColor;      // times its intensity
@@ -91,7 +93,7 @@ uniform vec3 u_cameraPosition;
 uniform vec2 u_fog;             // start, end (world units from the camera)
 out vec4 o_color;
 void main() {
-    vec4 tint = v_color * u_color;
+    vec4 tint = v_color;
     vec4 c = texture(u_texture, v_uv) * vec4(tint.rgb * tint.a, tint.a);
     if (u_lit > 0.5) {
         float len = length(v_normal);
@@ -213,6 +215,35 @@ struct MeshVertex {
     float uv[2];
 };
 
+// One copy of a mesh in an instanced draw (the mesh shader's i_ inputs).
+struct MeshInstance {
+    float model[16];
+    float normalMatrix[9];
+    float color[4];
+    float uvRect[4];  // offset, scale
+};
+constexpr GLuint kInstanceLocation = 4;  // the first of them: 4-7 model, 8-10 normal matrix, 11 colour, 12 uv rectangle
+
+// Points the instance inputs of the bound vertex array at the bound buffer,
+// starting `first` copies in.
+void PointInstances(std::size_t first) {
+    const auto at = [&](std::size_t offset) {
+        return reinterpret_cast<void*>(first * sizeof(MeshInstance) + offset);
+    };
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(kInstanceLocation + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              at(offsetof(MeshInstance, model) + column * 4 * sizeof(float)));
+    }
+    for (GLuint column = 0; column < 3; ++column) {
+        glVertexAttribPointer(kInstanceLocation + 4 + column, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              at(offsetof(MeshInstance, normalMatrix) + column * 3 * sizeof(float)));
+    }
+    glVertexAttribPointer(kInstanceLocation + 7, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          at(offsetof(MeshInstance, color)));
+    glVertexAttribPointer(kInstanceLocation + 8, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          at(offsetof(MeshInstance, uvRect)));
+}
+
 
 }  // namespace
 
@@ -229,8 +260,8 @@ struct Renderer::Impl {
         GLint skyTop, skyHorizon, viewHeight;
     } skyU{};
     struct {
-        GLint model, viewProjection, normalMatrix, uvRect, texture, color, lit, lightDirection, lightColor, ambient,
-            cameraPosition, fog, skyTop, skyHorizon, viewHeight;
+        GLint viewProjection, texture, lit, lightDirection, lightColor, ambient, cameraPosition, fog, skyTop, skyHorizon,
+            viewHeight;
     } meshU{};
     struct {
         GLint viewProjection, image, atlas;
@@ -262,6 +293,9 @@ struct Renderer::Impl {
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
 
     std::vector<MeshVertex> meshScratch;
+    std::vector<MeshInstance> instanceScratch;
+    GLuint instanceVbo = 0;
+    std::size_t instanceVboBytes = 0;
     std::vector<uint8_t> pixelScratch;
     uint64_t frame = 0;
 
@@ -289,6 +323,11 @@ static void SetMeshLayout() {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    // The instance inputs advance once a copy; where they read is set per draw.
+    for (GLuint location = kInstanceLocation; location < kInstanceLocation + 9; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
 }
 
 bool Renderer::Impl::Init(std::string& error) {
@@ -302,10 +341,10 @@ bool Renderer::Impl::Init(std::string& error) {
     skyU = {glGetUniformLocation(skyProgram, "u_skyTop"), glGetUniformLocation(skyProgram, "u_skyHorizon"),
             glGetUniformLocation(skyProgram, "u_viewHeight")};
     const auto mu = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
-    meshU = {mu("u_model"),      mu("u_viewProjection"), mu("u_normalMatrix"),   mu("u_uvRect"),
-             mu("u_texture"),    mu("u_color"),          mu("u_lit"),            mu("u_lightDirection"),
-             mu("u_lightColor"), mu("u_ambient"),        mu("u_cameraPosition"), mu("u_fog"),
-             mu("u_skyTop"),     mu("u_skyHorizon"),     mu("u_viewHeight")};
+    meshU = {mu("u_viewProjection"), mu("u_texture"),  mu("u_lit"),
+             mu("u_lightDirection"), mu("u_lightColor"), mu("u_ambient"),
+             mu("u_cameraPosition"), mu("u_fog"),        mu("u_skyTop"),
+             mu("u_skyHorizon"),     mu("u_viewHeight")};
     quadU = {glGetUniformLocation(quadProgram, "u_viewProjection"), glGetUniformLocation(quadProgram, "u_image"),
              glGetUniformLocation(quadProgram, "u_atlas")};
 
@@ -341,6 +380,7 @@ bool Renderer::Impl::Init(std::string& error) {
     squareMesh.indices = {0, 1, 2, 0, 2, 3};
     UploadMesh(squareMesh, square);
 
+    glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadVbo);
     glGenBuffers(1, &quadIbo);
@@ -379,6 +419,7 @@ void Renderer::Impl::Release() {
     glDeleteVertexArrays(1, &square.vao);
     glDeleteBuffers(1, &square.vbo);
     glDeleteBuffers(1, &square.ibo);
+    glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadVbo);
     glDeleteBuffers(1, &quadIbo);
@@ -550,6 +591,28 @@ void Renderer::Impl::DrawSky(const DrawList& list) {
 
 void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>& items) {
     if (items.empty()) return;
+    // Every copy's placement and colour go up in one buffer; a run of copies
+    // of one mesh with one picture is then one instanced draw.
+    instanceScratch.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        MeshInstance& out = instanceScratch[i];
+        std::copy(item.model.m.begin(), item.model.m.end(), out.model);
+        const auto normal = NormalMatrix(item.model);
+        std::copy(normal.begin(), normal.end(), out.normalMatrix);
+        const float color[4] = {item.color.r, item.color.g, item.color.b, item.color.a};
+        std::copy(std::begin(color), std::end(color), out.color);
+        const float uvRect[4] = {item.uvOffset.x, item.uvOffset.y, item.uvScale.x, item.uvScale.y};
+        std::copy(std::begin(uvRect), std::end(uvRect), out.uvRect);
+    }
+    const std::size_t bytes = items.size() * sizeof(MeshInstance);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (bytes > instanceVboBytes) {
+        instanceVboBytes = std::max(bytes, instanceVboBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceVboBytes), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceScratch.data());
+
     glUseProgram(meshProgram);
     glUniformMatrix4fv(meshU.viewProjection, 1, GL_FALSE, list.viewProjection.m.data());
     glUniform1i(meshU.texture, 0);
@@ -562,8 +625,13 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
     glUniform3f(meshU.lightColor, list.lightColor.r, list.lightColor.g, list.lightColor.b);
     glUniform3f(meshU.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
     glActiveTexture(GL_TEXTURE0);
-    GLuint boundTexture = 0, boundVao = 0;
-    for (const DrawItem& item : items) {
+    GLuint boundTexture = 0;
+    for (std::size_t first = 0; first < items.size();) {
+        const DrawItem& item = items[first];
+        std::size_t end = first + 1;
+        while (end < items.size() && SameDraw(item, items[end])) ++end;
+        const auto copies = static_cast<GLsizei>(end - first);
+
         const GLuint texture = TextureFor(item.texture);
         if (texture != boundTexture) {
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -578,30 +646,26 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
         } else {
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        const GLuint vao = MeshFor(*item.shape);
-        if (vao != boundVao) {
-            glBindVertexArray(vao);
-            boundVao = vao;
-        }
-        glUniformMatrix4fv(meshU.model, 1, GL_FALSE, item.model.m.data());
-        const auto normal = NormalMatrix(item.model);
-        glUniformMatrix3fv(meshU.normalMatrix, 1, GL_FALSE, normal.data());
-        glUniform4f(meshU.uvRect, item.uvOffset.x, item.uvOffset.y, item.uvScale.x, item.uvScale.y);
-        glUniform4f(meshU.color, item.color.r, item.color.g, item.color.b, item.color.a);
+        glBindVertexArray(MeshFor(*item.shape));
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        PointInstances(first);
         glUniform1f(meshU.lit, item.lit ? 1.0f : 0.0f);
         const MeshShape& shape = *item.shape;
         if (shape.indexed) {
             for (const MeshShape::Range& range : shape.ranges) {
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)),
+                                        copies);
                 ++stats.drawCalls;
             }
         } else {
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shape.vertexCount - shape.vertexCount % 3));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(shape.vertexCount - shape.vertexCount % 3), copies);
             ++stats.drawCalls;
         }
-        ++stats.meshes;
+        stats.meshes += copies;
+        first = end;
     }
+    glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindSampler(0, 0);
 }

@@ -61,12 +61,12 @@ std::vector<std::string> MeshProblems(const Mesh& m) {
             break;
         }
     }
-    // Flat shading: a triangle's normal is its face's, and its winding
-    // (counter-clockwise seen from the front) agrees with it.
+    // Flat shading: a triangle's normal, on its last vertex, is its face's,
+    // and its winding (counter-clockwise seen from the front) agrees with it.
     for (std::size_t t = 0; t < m.indices.size(); t += 3) {
         const Vector3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
         const Vector3 face = Vector3::Cross(b - a, c - a).Normalized();
-        if (Vector3::Dot(face, m.normals[m.indices[t]]) < 0.99f) {
+        if (Vector3::Dot(face, m.normals[m.indices[t + 2]]) < 0.99f) {
             p.push_back("triangle " + std::to_string(t / 3) + " wound against its normal");
             break;
         }
@@ -230,7 +230,7 @@ TEST(ArtKit, DegenerateTrianglesAreDropped) {
     b.Triangle({}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {});
     const auto mesh = b.Build("t");
     ASSERT_EQ(mesh->indices.size(), 3u);
-    EXPECT_NEAR(mesh->normals[0].y, 1.0f, 1e-6f) << "counter-clockwise seen from above faces up";
+    EXPECT_NEAR(mesh->normals[mesh->indices[2]].y, 1.0f, 1e-6f) << "counter-clockwise seen from above faces up";
 }
 
 // ---- the pictures ----

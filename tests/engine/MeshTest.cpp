@@ -93,10 +93,11 @@ TEST(EngineMeshMerge, StretchedPartsKeepNormalsSquareToTheirFacesAndMirroredOnes
     EXPECT_NEAR(n.Length(), 1.0f, 1e-5f);
     ExpectNear(n, Vector3{0.5f, -1.0f, 0.0f}.Normalized(), "inverse transpose");
 
-    // Mirrored across x: the normal mirrors, the winding turns back.
+    // Mirrored across x: the normal mirrors, the winding turns back, and the
+    // last vertex (where a flat-shaded triangle keeps its face) stays last.
     const Mesh tri = Triangle();
     ASSERT_TRUE(engine::MergeMeshes(std::vector<MeshPart>{{&tri, Matrix4::Scale({-1, 1, 1})}}, out));
-    EXPECT_EQ(out.indices, (std::vector<uint32_t>{0, 2, 1}));
+    EXPECT_EQ(out.indices, (std::vector<uint32_t>{1, 0, 2}));
     ExpectNear(out.normals[0], {0, 0, 1}, "a face in the mirror plane keeps facing +z");
     ExpectNear(out.positions[1], {-1, 0, 0}, "mirrored");
     const Vector3 a = out.positions[out.indices[0]], b = out.positions[out.indices[1]], c = out.positions[out.indices[2]];
@@ -156,5 +157,79 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPart{"ColoursShort", [](Mesh& m) { m.colors = {Color{}}; }, "colours"},
                       BadPart{"UvsLong", [](Mesh& m) { m.uvs.assign(5, Vector2{}); }, "texture coordinates"}),
     [](const ::testing::TestParamInfo<BadPart>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A flat-shaded cube as a mesh kit makes it: three vertices a triangle, each
+// triangle with a colour of its own except the top face's two, which agree.
+Mesh FlatCube() {
+    const Vector3 corner[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    Mesh m;
+    int triangle = 0;
+    const auto add = [&](int a, int b, int c, Color color) {
+        const Vector3 n = Vector3::Cross(corner[b] - corner[a], corner[c] - corner[a]).Normalized();
+        for (int k : {a, b, c}) {
+            m.indices.push_back(static_cast<uint32_t>(m.positions.size()));
+            m.positions.push_back(corner[k]);
+            m.normals.push_back(n);
+            m.colors.push_back(color);
+            m.uvs.push_back({corner[k].x, corner[k].z});
+        }
+        ++triangle;
+    };
+    for (const auto& q : quads) {
+        const bool top = q[0] == 3;
+        const Color first{0.1f * static_cast<float>(triangle), 0.5f, 0.5f, 1.0f};
+        add(q[0], q[1], q[2], first);
+        add(q[0], q[2], q[3], top ? first : Color{0.1f * static_cast<float>(triangle), 0.2f, 0.5f, 1.0f});
+    }
+    return m;
+}
+
+bool SameCorner(const Mesh& a, uint32_t i, const Mesh& b, uint32_t j) {
+    return a.positions[i].x == b.positions[j].x && a.positions[i].y == b.positions[j].y &&
+           a.positions[i].z == b.positions[j].z && a.uvs[i].x == b.uvs[j].x && a.uvs[i].y == b.uvs[j].y;
+}
+
+TEST(EngineMeshShare, KeepsEveryTriangleItsCornersWindingAndFaceWithFewerVertices) {
+    const Mesh in = FlatCube();
+    const Mesh out = engine::ShareVertices(in);
+    ASSERT_EQ(out.indices.size(), in.indices.size());
+    for (std::size_t t = 0; t < in.indices.size(); t += 3) {
+        // The same corners, turned round at most (the winding kept).
+        bool turned = false;
+        for (std::size_t r = 0; r < 3 && !turned; ++r) {
+            bool all = true;
+            for (std::size_t k = 0; k < 3; ++k) {
+                all = all && SameCorner(in, in.indices[t + (k + r) % 3], out, out.indices[t + k]);
+            }
+            turned = all;
+        }
+        EXPECT_TRUE(turned) << "triangle " << t / 3 << " lost a corner or its winding";
+        const uint32_t face = in.indices[t + 2], last = out.indices[t + 2];
+        EXPECT_EQ(out.normals[last].x, in.normals[face].x);
+        EXPECT_EQ(out.normals[last].y, in.normals[face].y);
+        EXPECT_EQ(out.normals[last].z, in.normals[face].z);
+        EXPECT_EQ(out.colors[last].r, in.colors[face].r) << "triangle " << t / 3 << " shaded with another's colour";
+        EXPECT_EQ(out.colors[last].g, in.colors[face].g);
+    }
+    // 36 corners, 12 faces but 11 colours of face: at least 11 vertices; the
+    // cube's uvs split some corners, still well under half of 36.
+    EXPECT_LE(out.VertexCount(), 18u);
+    EXPECT_GE(out.VertexCount(), 11u);
+}
+
+TEST(EngineMeshShare, LeavesAMeshItCannotReadAsItWas) {
+    Mesh quad = Quad();  // no colours or uvs
+    const Mesh out = engine::ShareVertices(quad);
+    EXPECT_EQ(out.VertexCount(), quad.VertexCount());
+    EXPECT_EQ(out.indices, quad.indices);
+    Mesh broken = Triangle();
+    broken.indices = {0, 1, 7};
+    EXPECT_EQ(engine::ShareVertices(broken).indices, broken.indices);
+}
 
 }  // namespace
