@@ -194,6 +194,46 @@ TEST_F(NullFrame, WhatReachesIntoTheViewIsDrawnWhatLiesOutsideIsNot) {
     EXPECT_EQ(Stats().meshes, 1);
 }
 
+TEST_F(NullFrame, WhatLiesWhollyInTheFogIsNotDrawn) {
+    engine::Camera* camera = AddCamera();
+    camera->fogStart = 20.0f;
+    camera->fogEnd = 40.0f;
+    camera->farPlane = 700.0f;
+    // The square's corners lie sqrt(2) from its centre.
+    AddSquare({0, 0, 41.0f}, 1.0f, Color{1, 0, 0}, "ReachesOutOfTheFog");
+    AddSquare({0, 0, 41.2f}, 1.0f, Color{1, 0, 0, 0.5f}, "SeeThroughReachingOut");
+    AddSquare({0, 0, 41.5f}, 1.0f, Color{0, 0, 1}, "WhollyInTheFog")->Object().GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    AddSquare({0, 0, 43.0f}, 1.0f, Color{0, 0, 1, 0.5f}, "SeeThroughInTheFog");
+    const DrawList& list = Draw();
+    EXPECT_EQ(Names(list.opaque), (std::vector<std::string>{"ReachesOutOfTheFog"}));
+    EXPECT_EQ(Names(list.transparent), (std::vector<std::string>{"SeeThroughReachingOut"}));
+}
+
+TEST_F(NullFrame, CopiesOfOneMeshAreOneDrawOpaqueInAnyOrderTransparentOnlySideBySide) {
+    AddCamera();
+    auto* first = AddSquare({-2, 0, 10}, 0.5f, Color{1, 0, 0}, "CopyA");
+    const auto shared = first->Object().GetComponent<engine::MeshFilter>()->sharedMesh;
+    AddSquare({0, 0, 10}, 0.5f, Color{0, 1, 0}, "Other");
+    const auto copy = [&](Vector3 at, Color color, const char* name) {
+        auto* r = AddSquare(at, 0.5f, color, name);
+        r->Object().GetComponent<engine::MeshFilter>()->sharedMesh = shared;
+        return r;
+    };
+    copy({2, 0, 10}, Color{0, 0, 1}, "CopyB");  // a colour of its own: still a copy
+    copy({0, 2, 10}, Color{1, 1, 0}, "CopyC");
+    // Transparent: far to near is kept, so only neighbours share a draw.
+    copy({0, -1, 20}, Color{1, 1, 1, 0.5f}, "FarA");
+    copy({1, -1, 19}, Color{1, 1, 1, 0.5f}, "FarB");
+    AddSquare({0, -1, 15}, 0.5f, Color{1, 1, 1, 0.5f}, "Between");
+    copy({0, -1, 12}, Color{1, 1, 1, 0.5f}, "Near");
+    const DrawList& list = Draw();
+    EXPECT_EQ(Names(list.opaque), (std::vector<std::string>{"CopyA", "CopyB", "CopyC", "Other"}));
+    EXPECT_EQ(Names(list.transparent), (std::vector<std::string>{"FarA", "FarB", "Between", "Near"}));
+    // The sky; the three copies and the other square; FarA with FarB, Between, Near.
+    EXPECT_EQ(Stats().drawCalls, 1 + 2 + 3);
+    EXPECT_EQ(Stats().meshes, 8);
+}
+
 TEST_F(NullFrame, TransparentDrawsGoFarToNearAfterTheOpaqueOnes) {
     AddCamera();
     // Made nearest first, so the scene's order would be wrong.
