@@ -37,11 +37,13 @@ Vector3 Direction(float yaw, float pitch) {
             std::cos(yaw * kDeg) * std::cos(pitch * kDeg)};
 }
 
-// Recolours the faces of `mesh` whose normal lies within a cone round `axis`.
+// Recolours the faces of `mesh` whose normal lies within a cone round `axis`
+// (a face is its triangle's last vertex: the builder shares the others).
 void PaintFacing(engine::Mesh& mesh, Vector3 axis, float minDot, Color color) {
-    for (std::size_t v = 0; v + 2 < mesh.positions.size(); v += 3) {
-        if (Vector3::Dot(mesh.normals[v], axis) < minDot) continue;
-        mesh.colors[v] = mesh.colors[v + 1] = mesh.colors[v + 2] = color;
+    for (std::size_t t = 2; t < mesh.indices.size(); t += 3) {
+        const uint32_t face = mesh.indices[t];
+        if (Vector3::Dot(mesh.normals[face], axis) < minDot) continue;
+        mesh.colors[face] = color;
     }
 }
 
