@@ -4,6 +4,7 @@
 // moves the scene between builds is not. Needs no display.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ void BM_DrawListBuild(benchmark::State& state) {
         frame();
         renderer.Render(engine.GetScene(), size);
     }
-    long long drawCalls = 0, glyphs = 0, frames = 0;
+    long long drawCalls = 0, glyphs = 0, vertices = 0, frames = 0;
+    int mostDrawCalls = 0, mostVertices = 0;
     for (auto _ : state) {
         frame();
         const auto start = std::chrono::steady_clock::now();
@@ -52,11 +54,17 @@ void BM_DrawListBuild(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         drawCalls += renderer.Stats().drawCalls;
         glyphs += renderer.Stats().glyphs;
+        vertices += renderer.Stats().vertices;
+        mostDrawCalls = std::max(mostDrawCalls, renderer.Stats().drawCalls);
+        mostVertices = std::max(mostVertices, renderer.Stats().vertices);
         ++frames;
     }
     engine::Text::SetMetrics(nullptr);
     state.counters["draw_calls_mean"] = frames ? static_cast<double>(drawCalls) / static_cast<double>(frames) : 0.0;
     state.counters["glyphs_mean"] = frames ? static_cast<double>(glyphs) / static_cast<double>(frames) : 0.0;
+    state.counters["draw_calls_max"] = mostDrawCalls;
+    state.counters["vertices_mean"] = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;
+    state.counters["vertices_max"] = mostVertices;
 }
 BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
 

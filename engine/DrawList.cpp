@@ -16,6 +16,16 @@ int DrawList::DrawCalls() const {
     return calls;
 }
 
+int DrawList::Vertices() const {
+    std::size_t vertices = quadVertices.size();
+    if (hasCamera) {
+        for (const std::vector<DrawItem>* items : {&opaque, &transparent}) {
+            for (const DrawItem& item : *items) vertices += item.shape->vertexCount;
+        }
+    }
+    return static_cast<int>(vertices);
+}
+
 const QuadRun* DrawList::RunOf(const Component* source) const {
     for (const QuadRun& run : runs) {
         if (run.source == source) return &run;

@@ -39,6 +39,7 @@ struct RenderStats {
     int meshes = 0;      // mesh and sprite draws of the 3D pass
     int glyphs = 0;      // glyph quads, in the scene and on canvases
     int uploads = 0;     // meshes and textures sent to the GPU this frame
+    int vertices = 0;    // the vertex shader's work: each drawn copy's mesh vertices, and the quads'
 };
 
 // What the frame knows of a mesh, worked out once per `Mesh::version` and
@@ -191,6 +192,8 @@ struct DrawList {
 
     // The draw calls a back end makes for this list, the sky included.
     int DrawCalls() const;
+    // The vertices the frame's draws read (each copy of a mesh reads all of its own).
+    int Vertices() const;
     // Mesh and sprite copies of the 3D pass (several may share a draw call).
     int Meshes() const { return hasCamera ? static_cast<int>(opaque.size() + transparent.size()) : 0; }
     // The first run a component put into the quads, or null.

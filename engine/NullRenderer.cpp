@@ -7,7 +7,8 @@ void NullRenderer::Render(const Scene& scene, Vector2 framebufferPixels) {
     m_stats = RenderStats{.drawCalls = list.DrawCalls(),
                           .meshes = list.Meshes(),
                           .glyphs = list.glyphs,
-                          .uploads = list.uploads};
+                          .uploads = list.uploads,
+                          .vertices = list.Vertices()};
 }
 
 }  // namespace engine

@@ -703,6 +703,7 @@ void Renderer::Impl::DrawBatches(const DrawList& list, bool scenePass) {
 void Renderer::Impl::Submit(const DrawList& list) {
     stats = {};
     stats.glyphs = list.glyphs;
+    stats.vertices = list.Vertices();
     ++frame;
     for (const MeshShape* shape : list.meshUploads) MeshFor(*shape);
     for (const TextureShape* shape : list.textureUploads) TextureFor(shape);

@@ -232,6 +232,7 @@ TEST_F(NullFrame, CopiesOfOneMeshAreOneDrawOpaqueInAnyOrderTransparentOnlySideBy
     // The sky; the three copies and the other square; FarA with FarB, Between, Near.
     EXPECT_EQ(Stats().drawCalls, 1 + 2 + 3);
     EXPECT_EQ(Stats().meshes, 8);
+    EXPECT_EQ(Stats().vertices, 8 * 4) << "each copy reads its square's four corners";
 }
 
 TEST_F(NullFrame, TransparentDrawsGoFarToNearAfterTheOpaqueOnes) {
