@@ -166,9 +166,9 @@ struct CornerKey {
 
 struct CornerKeyHash {
     std::size_t operator()(const CornerKey& k) const {
-        std::size_t h = 1469598103934665603ull;
+        uint64_t h = 1469598103934665603ull;  // FNV-1a
         for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
-        return h;
+        return static_cast<std::size_t>(h ^ (h >> 32));  // size_t is 32 bits in the browser
     }
 };
 
