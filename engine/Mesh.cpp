@@ -1,8 +1,8 @@
 #include "engine/Mesh.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -173,7 +173,12 @@ struct CornerKeyHash {
 };
 
 CornerKey KeyOf(Vector3 p, Vector2 uv) {
-    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f == 0.0f ? 0.0f : f); };  // -0 and +0 alike
+    const auto bits = [](float f) {
+        f = f == 0.0f ? 0.0f : f;  // -0 and +0 alike
+        uint32_t b = 0;
+        std::memcpy(&b, &f, sizeof b);  // (the browser's library has no std::bit_cast)
+        return b;
+    };
     return {{bits(p.x), bits(p.y), bits(p.z), bits(uv.x), bits(uv.y)}};
 }
 
