@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Bot.h"
+#include "app/Buttons.h"
 #include "app/Identity.h"
 #include "app/Keys.h"
 #include "engine/AudioOutput.h"
@@ -18,6 +19,7 @@
 #include "engine/FrameDriver.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
+#include "engine/Scene.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -43,16 +45,46 @@ namespace {
 
 using engine::Vector2;
 
-void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
-    switch (tap) {
-        case Tap::Left: input.QueuePress(framebuffer * kLeftHalf, 0); break;
-        case Tap::Right: input.QueuePress(framebuffer * kRightHalf, 0); break;
-        case Tap::Centre: input.QueuePress(framebuffer * 0.5f, 0); break;
-        case Tap::Return: input.QueueKey(engine::Key::Return); break;
-        case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
-        case Tap::Wait: break;
+// The scripted taps of a screenshot or headless run, each queued at the
+// start of its frame. A button is looked up in the scene as it stands then
+// and pressed at its centre, as a finger would; one not shown stops the run,
+// with `error` saying which and when.
+class TapScript {
+public:
+    explicit TapScript(const Options& options) : m_options(options) {}
+
+    // Queues the taps due at `frame`; false once a tap could not be made.
+    bool Queue(const engine::Scene& scene, engine::Input& input, Vector2 screen, int frame) {
+        while (error.empty() && m_next < m_options.taps.size() && TapFrame(m_next) == frame) {
+            const std::size_t i = m_next++;
+            switch (m_options.taps[i]) {
+                case Tap::Left: input.QueuePress(screen * kLeftHalf, 0); break;
+                case Tap::Right: input.QueuePress(screen * kRightHalf, 0); break;
+                case Tap::Centre: input.QueuePress(screen * 0.5f, 0); break;
+                case Tap::Return: input.QueueKey(engine::Key::Return); break;
+                case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
+                case Tap::Wait: break;
+                case Tap::Button: {
+                    const std::string& name = m_options.tapButtons[i];
+                    if (const auto point = ButtonPoint(scene, name, screen)) {
+                        input.QueuePress(*point, 0);
+                    } else {
+                        error = "--taps: tap " + std::to_string(i + 1) + " is \"" + name + "\", which is not on the "
+                                "screen at frame " + std::to_string(frame) + " (see --print-scene for the tree)";
+                    }
+                    break;
+                }
+            }
+        }
+        return error.empty();
     }
-}
+
+    std::string error;
+
+private:
+    const Options& m_options;
+    std::size_t m_next = 0;
+};
 
 // The window and the renderer a host draws with.
 struct Display {
@@ -134,9 +166,9 @@ class ScreenshotHost : public engine::FrameHost {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ScreenshotHost(Display& display, const Options& options, Vector2 framebuffer, Bot* bot)
-        : m_window(*display.window), m_renderer(*display.renderer), m_options(options), m_framebuffer(framebuffer),
-          m_bot(bot) {}
+    ScreenshotHost(Display& display, engine::Engine& engine, const Options& options, Vector2 framebuffer, Bot* bot)
+        : taps(options), m_window(*display.window), m_renderer(*display.renderer), m_engine(engine), m_options(options),
+          m_framebuffer(framebuffer), m_bot(bot) {}
 
     engine::HostState Poll() override {
         // With sound the frames keep to real time, so the output plays them
@@ -147,10 +179,7 @@ public:
         return {.framebuffer = m_framebuffer, .away = false, .draw = lastDrawn};
     }
     void QueueInput(engine::Input& input, Vector2 screen) override {
-        while (m_nextTap < m_options.taps.size() && TapFrame(m_nextTap) == m_frame) {
-            QueueTap(input, m_options.taps[m_nextTap], screen);
-            ++m_nextTap;
-        }
+        taps.Queue(m_engine.GetScene(), input, screen, m_frame);
         if (m_bot) m_bot->BeforeFrame();
         m_stepStart = Clock::now();
     }
@@ -171,6 +200,7 @@ public:
 
     int Frame() const { return m_frame; }
 
+    TapScript taps;
     // What --measure reports.
     double updateSeconds = 0.0, drawSeconds = 0.0;
     long long drawCalls = 0;
@@ -180,12 +210,12 @@ public:
 private:
     engine::gl::Window& m_window;
     engine::gl::Renderer& m_renderer;
+    engine::Engine& m_engine;
     const Options& m_options;
     const Vector2 m_framebuffer;
     Bot* m_bot;
     const Clock::time_point m_began = Clock::now();
     Clock::time_point m_stepStart;
-    std::size_t m_nextTap = 0;
     int m_frame = 0;
 };
 
@@ -404,6 +434,34 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     return 0;
 }
 
+int RunHeadlessTaps(engine::Engine& engine, const Options& options) {
+    // Frames of the game's own time, without a window: only the taps play.
+    class TapHost : public engine::FrameHost {
+    public:
+        TapHost(engine::Engine& engine, const Options& options) : taps(options), m_engine(engine) {}
+        void QueueInput(engine::Input& input, Vector2 screen) override {
+            taps.Queue(m_engine.GetScene(), input, screen, frame);
+        }
+        void AfterStep() override { ++frame; }
+        TapScript taps;
+        int frame = 0;
+
+    private:
+        engine::Engine& m_engine;
+    } host(engine, options);
+    // The window's shape, as a screenshot would have it.
+    engine.SetScreenSize({static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)});
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / options.frameRate});
+    while (host.frame < options.frames && host.taps.error.empty() && driver.Frame()) {
+    }
+    if (!host.taps.error.empty()) {
+        std::fprintf(stderr, "brimlet: %s\n", host.taps.error.c_str());
+        return 1;
+    }
+    if (options.printScene) std::printf("%s", engine.GetScene().Describe().c_str());
+    return 0;
+}
+
 int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
                   const BotSettings& botSettings) {
     std::optional<Display> display = OpenDisplay(faces, options);
@@ -423,10 +481,14 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
     std::optional<Bot> bot;
     if (options.autoplay) bot.emplace(engine, botSettings);
-    ScreenshotHost host(*display, options, framebuffer, bot ? &*bot : nullptr);
+    ScreenshotHost host(*display, engine, options, framebuffer, bot ? &*bot : nullptr);
     engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / 60.0f});
     target->Bind();
-    while (host.Frame() < options.frames && driver.Frame()) {
+    while (host.Frame() < options.frames && host.taps.error.empty() && driver.Frame()) {
+    }
+    if (!host.taps.error.empty()) {
+        std::fprintf(stderr, "brimlet: %s; no picture written\n", host.taps.error.c_str());
+        return 1;
     }
     engine::gl::Renderer& renderer = *display->renderer;
     if (!host.lastDrawn) renderer.Render(engine.GetScene(), framebuffer);  // the game quit early
