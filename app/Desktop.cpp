@@ -1,6 +1,8 @@
 #include "app/Desktop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -61,7 +63,18 @@ public:
                 case Tap::Left: input.QueuePress(screen * kLeftHalf, 0); break;
                 case Tap::Right: input.QueuePress(screen * kRightHalf, 0); break;
                 case Tap::Centre: input.QueuePress(screen * 0.5f, 0); break;
-                case Tap::Return: input.QueueKey(engine::Key::Return); break;
+                case Tap::Return:
+                    // Return counts only while the pointer is off the interface, as a
+                    // tap would; a run without a mouse has it wherever it was left.
+                    for (float y = 0.45f; y < 0.95f; y += 0.05f) {
+                        const Vector2 p{screen.x * 0.5f, screen.y * y};
+                        if (!engine::ui::IsOverWidget(scene, p, screen)) {
+                            input.QueuePointerMove(p);
+                            break;
+                        }
+                    }
+                    input.QueueKey(engine::Key::Return);
+                    break;
                 case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
                 case Tap::Wait: break;
                 case Tap::Button: {
@@ -434,6 +447,98 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     return 0;
 }
 
+// WCAG's relative luminance of an sRGB pixel.
+double Luminance(const uint8_t* p) {
+    const auto linear = [](uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// How readable each text of the last frame is: the frame is drawn again
+// without the texts, and each text's glyph pixels (where the two pictures
+// differ) are compared with what lies behind them. A text's figure is the
+// contrast of its ink (its most changed pixel) with the background behind
+// the tenth of its glyph pixels that stand out least, so a text only partly
+// over a dark rock counts by that part. A text that changes nothing (covered
+// by a card, or see-through) is not on the screen and is passed over.
+// Prints a line a text; returns how many fall short (4.5:1, 3:1 for large
+// text: 24 pixels high, or 18.7 bold).
+int CheckContrast(engine::Engine& engine, engine::gl::Renderer& renderer, engine::gl::OffscreenTarget& target,
+                  const std::vector<uint8_t>& with, Vector2 framebuffer) {
+    const int width = static_cast<int>(framebuffer.x), height = static_cast<int>(framebuffer.y);
+    const engine::DrawList list = renderer.Frame();
+    std::vector<engine::Text*> texts;
+    for (const engine::QuadRun& run : list.runs) {
+        if (run.kind != engine::QuadRun::Kind::Text) continue;
+        texts.push_back(const_cast<engine::Text*>(static_cast<const engine::Text*>(run.source)));
+    }
+    std::vector<float> alphas;
+    for (engine::Text* t : texts) {
+        alphas.push_back(t->color.a);
+        t->color.a = 0.0f;
+    }
+    renderer.Render(engine.GetScene(), framebuffer);
+    renderer.Finish();
+    std::vector<uint8_t> without;
+    target.Read(without);
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->color.a = alphas[i];
+
+    int failing = 0, checked = 0;
+    double worst = 1e9;
+    for (const engine::QuadRun& run : list.runs) {
+        if (run.kind != engine::QuadRun::Kind::Text) continue;
+        const auto* text = static_cast<const engine::Text*>(run.source);
+        const engine::Canvas* canvas = engine::ui::FindCanvas(text->Object());
+        if (!canvas) continue;
+        const Vector2 a = canvas->CanvasToScreen(run.bounds.min, framebuffer);
+        const Vector2 b = canvas->CanvasToScreen(run.bounds.max, framebuffer);
+        const int x0 = std::max(0, static_cast<int>(std::min(a.x, b.x))), x1 = std::min(width, static_cast<int>(std::max(a.x, b.x)) + 1);
+        const int y0 = std::max(0, static_cast<int>(std::min(a.y, b.y))), y1 = std::min(height, static_cast<int>(std::max(a.y, b.y)) + 1);
+        // The glyph pixels: changed by the text by more than a shade.
+        int inkAt = -1, most = 0;
+        std::vector<std::size_t> glyph;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t k = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+                const int change = std::abs(with[k] - without[k]) + std::abs(with[k + 1] - without[k + 1]) +
+                                   std::abs(with[k + 2] - without[k + 2]);
+                if (change > 24) glyph.push_back(k);
+                if (change > most) {
+                    most = change;
+                    inkAt = static_cast<int>(k);
+                }
+            }
+        }
+        if (glyph.size() < 8 || inkAt < 0) continue;
+        const double ink = Luminance(&with[static_cast<std::size_t>(inkAt)]);
+        std::vector<double> contrasts;
+        for (std::size_t k : glyph) contrasts.push_back(Contrast(ink, Luminance(&without[k])));
+        std::nth_element(contrasts.begin(), contrasts.begin() + static_cast<std::ptrdiff_t>(contrasts.size() / 10),
+                         contrasts.end());
+        const double figure = contrasts[contrasts.size() / 10];
+        const float pixels = text->fontSize * text->WorldScale() * canvas->ScaleFor(framebuffer);
+        const bool large = pixels >= 24.0f || (text->bold && pixels >= 18.7f);
+        const double needed = large ? 3.0 : 4.5;
+        const bool ok = figure >= needed;
+        failing += ok ? 0 : 1;
+        ++checked;
+        worst = std::min(worst, figure / needed);
+        std::string path = text->Object().Name();
+        for (const engine::SceneObject* o = text->Object().Parent(); o && o != &canvas->Object(); o = o->Parent()) {
+            path = o->Name() + "/" + path;
+        }
+        std::string words(run.text.substr(0, 40));
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        std::printf("contrast: %-4s %5.2f (needs %.1f, %s, %.0f px) %s \"%s\"\n", ok ? "ok" : "LOW", figure, needed,
+                    large ? "large" : "small", static_cast<double>(pixels), path.c_str(), words.c_str());
+    }
+    std::printf("contrast: %d texts on the screen, %d below their least\n", checked, failing);
+    return failing;
+}
+
 int RunHeadlessTaps(engine::Engine& engine, const Options& options) {
     // Frames of the game's own time, without a window: only the taps play.
     class TapHost : public engine::FrameHost {
@@ -508,7 +613,8 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
                     display->window->Describe().c_str(), static_cast<double>(host.drawCalls) / host.drawn,
                     host.mostDrawCalls, host.drawn);
     }
-    return 0;
+    const int unreadable = options.contrast ? CheckContrast(engine, renderer, *target, pixels, framebuffer) : 0;
+    return unreadable > 0 ? 4 : 0;
 }
 
 }  // namespace brimlet

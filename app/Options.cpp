@@ -361,6 +361,10 @@ const Row kRows[] = {
      "with --screenshot: play the sound too, running the frames in real time (--autoplay with --screenshot lets the "
      "bot play the run)",
      [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
+    {"--contrast", "",
+     "with --screenshot: after the picture, print each text's contrast against what lies behind its glyphs (drawn "
+     "again without the texts) and exit with 4 when one is below 4.5:1 (3:1 for large text)",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.contrast = true; }},
     {"--splash-hold", "SECONDS",
      "the least time the splash shows, from the start of the program (loading overlaps it; 0 to 10, default 0.6 in a "
      "player's window, 0 for --screenshot and headless, whose taps keep their frames); BRIMLET_SPLASH_HOLD sets it too, for start-up measurements",
@@ -454,8 +458,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                             : " is for --screenshot or --headless, neither of which is given");
         return std::nullopt;
     }
-    if ((o.measure || o.sound) && o.screenshot.empty()) {
-        error = std::string(o.measure ? "--measure" : "--sound") + " is for --screenshot, which is not given";
+    if ((o.measure || o.sound || o.contrast) && o.screenshot.empty()) {
+        error = std::string(o.measure ? "--measure" : o.sound ? "--sound" : "--contrast") +
+                " is for --screenshot, which is not given";
         return std::nullopt;
     }
     if (!o.screenshot.empty() && o.headless) {

@@ -63,6 +63,7 @@ struct Options {
     float splashHold = -1.0f;
     bool measure = false;  // draw and time every frame of a screenshot run
     bool sound = false;    // a screenshot run plays its sound, in real time
+    bool contrast = false;  // a screenshot run reports how readable each text is
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     config.screenSize = kReferenceScreen;
     if (!options->dataDir.empty()) {
         config.storeFile = std::filesystem::path(options->dataDir) / kStoreConfig.fileName;
-    } else if (!options->autoplay && options->screenshot.empty()) {
+    } else if (!options->autoplay && options->screenshot.empty() && !headlessTaps) {
+        // Only a player's own window keeps the player's profile.
         if (auto file = engine::KeyValueStore::DefaultFile(kStoreConfig)) config.storeFile = *file;
     }
     // The real font measures text in every mode, so layouts are the same
