@@ -191,7 +191,7 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The best record, top centre.
     ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
-                           .size = 34});
+                           .size = 40, .bold = true});
     w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
                                      .bold = true});
     engine::Image* groupPill = ui.Picture(lobbyObject, {.name = "GroupPill",
@@ -214,8 +214,8 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;
-    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = kBottom, .offset = {0, 714}, .width = 600,
-                           .size = 30});
+    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = {0.5f, 714.0f / kReferenceScreen.y},
+                           .width = 600, .size = 30, .bold = true});
     struct CardInfo {
         const char* name;
         const char* key;
@@ -225,15 +225,22 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     const CardInfo cards[Lobby::kPanels] = {{"UpgradeTotal", "0006", Icon::GaugeSize, &Lobby::OnClickTotal},
                                             {"UpgradeRecovery", "0007", Icon::GaugeTopUp, &Lobby::OnClickRecovery},
                                             {"UpgradeGold", "0008", Icon::GoldGain, &Lobby::OnClickGold}};
-    // The unavailable look: a paler card (the button greys it further) and dimmed words that stay readable.
+    // The unavailable look: a paler card and dimmed words that stay readable
+    // (over 6:1); the button does not grey it further.
     w.sprites = {uiart::Card(216, 244, 36, uiart::kPanel), uiart::Card(216, 244, 36, Color::Hex(0xF1F2F7))};
     w.colors = {uiart::kInk, Color::Hex(0x505870)};
+    // The row stands at a fraction of the screen's height, as the character
+    // does (the camera keeps its view's height): on a taller phone the canvas
+    // is taller and a row kept at a fixed height from the bottom would sink
+    // onto the character.
+    constexpr float kRowAt = 570.0f / kReferenceScreen.y;
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const CardInfo& c = cards[n];
         auto buy = c.buy;
-        AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = kBottom,
-                                                         .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 570},
+        AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = {0.5f, kRowAt},
+                                                         .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 0},
                                                          .size = {kCardW, kCardH}}, [lobby, buy] { (lobby->*buy)(); });
+        button->tintOff = AnimatedButton::kTintOn;
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
         ui.Label(card, {.name = "Name", .key = c.key, .anchor = Row(10, kCardH), .width = kCardW - 16, .size = 28,
@@ -253,9 +260,13 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Label(lobbyObject, {.name = "TapToStart", .key = "0001", .anchor = kBottom,
-                                                 .offset = {0, 118}, .width = 400, .size = 44, .bold = true});
-    start->Object().AddComponent<Pulse>();
+    // On a pale pill: below it lies the start island's dark rock on one
+    // phone and the pale sky on another.
+    engine::Image* startPill = ui.Picture(lobbyObject, {.name = "TapToStart", .sprite = uiart::Card(380, 76, 38, uiart::kPanel),
+                                                        .anchor = kBottom, .offset = {0, 118}, .size = {380, 76}});
+    startPill->raycastTarget = false;  // a tap on it starts the run
+    engine::Text* start = ui.Label(&startPill->Object(), {.name = "Words", .key = "0001", .width = 400, .size = 44, .bold = true});
+    start->Object().AddComponent<Pulse>()->low = 0.7f;
     ui.IconButton(lobbyObject, {.name = "Ranking", .icon = Icon::Trophy, .anchor = kBottom, .offset = {-260, 140},
                                 .size = 104}, [lobby] { lobby->OnClickRanking(); });
     ui.Label(lobbyObject, {.name = "RankingLabel", .key = "0011", .anchor = kBottom, .offset = {-260, 68}, .width = 180,
@@ -589,8 +600,11 @@ void BuildSplashCanvas(engine::Scene& scene) {
     title->fontSize = 120;
     title->SetText(kTitle);
     title->bold = true;
+    // The ink of the screens: the splash's sky is pale (over 6:1 at its top).
+    title->color = uiart::kInk;
     auto* loading = ui.Add<engine::Text>(canvasObject, "Loading", kBottom, {0, 200}, {600, 36 * 1.4f});
     loading->fontSize = 36;
+    loading->color = uiart::kInk;
     canvasObject->AddComponent<Logo>()->SetText(loading);
     canvasObject->AddComponent<Loading>();
 }

@@ -22,7 +22,7 @@ inline constexpr engine::Color kCoral = engine::Color::Hex(0xFF7A6B);
 inline constexpr engine::Color kTeal = engine::Color::Hex(0x4ECDC4);
 inline constexpr engine::Color kViolet = engine::Color::Hex(0x9B7BFF);
 inline constexpr engine::Color kMuted = engine::Color::Hex(0xD9DCE6);
-inline constexpr engine::Color kMutedText = engine::Color::Hex(0x8D93A8);
+inline constexpr engine::Color kMutedText = engine::Color::Hex(0x646B82);  // over 5:1 on white
 inline constexpr engine::Color kWhite = engine::Color::Hex(0xFFFDF8);
 
 enum class Icon {
