@@ -463,7 +463,8 @@ double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min
 // contrast of its ink (its most changed pixel) with the background behind
 // the tenth of its glyph pixels that stand out least, so a text only partly
 // over a dark rock counts by that part. A text that changes nothing (covered
-// by a card, or see-through) is not on the screen and is passed over.
+// by a card, or see-through) is not on the screen and is passed over, as is
+// one under a later picture (a dim or a card over the lobby).
 // Prints a line a text; returns how many fall short (4.5:1, 3:1 for large
 // text: 24 pixels high, or 18.7 bold).
 int CheckContrast(engine::Engine& engine, engine::gl::Renderer& renderer, engine::gl::OffscreenTarget& target,
@@ -486,10 +487,31 @@ int CheckContrast(engine::Engine& engine, engine::gl::Renderer& renderer, engine
     target.Read(without);
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->color.a = alphas[i];
 
+    // Whether a picture drawn after the text (not its own card) covers half
+    // of it or more: a dim or a card over the lobby, which is not for
+    // reading while it is up.
+    const auto covered = [&list](std::size_t index) {
+        const engine::QuadRun& run = list.runs[index];
+        const engine::Rect& t = run.bounds;
+        const float area = std::max(1e-3f, (t.max.x - t.min.x) * (t.max.y - t.min.y));
+        for (std::size_t j = index + 1; j < list.runs.size(); ++j) {
+            const engine::QuadRun& over = list.runs[j];
+            if (over.kind != engine::QuadRun::Kind::Image || over.projection != run.projection) continue;
+            bool ancestor = false;
+            for (const engine::SceneObject* o = &run.source->Object(); o && !ancestor; o = o->Parent()) {
+                ancestor = o == &over.source->Object();
+            }
+            if (ancestor) continue;
+            const float w = std::min(t.max.x, over.bounds.max.x) - std::max(t.min.x, over.bounds.min.x);
+            const float h = std::min(t.max.y, over.bounds.max.y) - std::max(t.min.y, over.bounds.min.y);
+            if (w > 0 && h > 0 && w * h >= 0.5f * area) return true;
+        }
+        return false;
+    };
     int failing = 0, checked = 0;
-    double worst = 1e9;
-    for (const engine::QuadRun& run : list.runs) {
-        if (run.kind != engine::QuadRun::Kind::Text) continue;
+    for (std::size_t index = 0; index < list.runs.size(); ++index) {
+        const engine::QuadRun& run = list.runs[index];
+        if (run.kind != engine::QuadRun::Kind::Text || covered(index)) continue;
         const auto* text = static_cast<const engine::Text*>(run.source);
         const engine::Canvas* canvas = engine::ui::FindCanvas(text->Object());
         if (!canvas) continue;
@@ -525,7 +547,6 @@ int CheckContrast(engine::Engine& engine, engine::gl::Renderer& renderer, engine
         const bool ok = figure >= needed;
         failing += ok ? 0 : 1;
         ++checked;
-        worst = std::min(worst, figure / needed);
         std::string path = text->Object().Name();
         for (const engine::SceneObject* o = text->Object().Parent(); o && o != &canvas->Object(); o = o->Parent()) {
             path = o->Name() + "/" + path;

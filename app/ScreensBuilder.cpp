@@ -190,6 +190,9 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                                             .pivot = {0, 0.5f}});
 
     // The best record, top centre.
+    // On a pale plate: the course and its rocks pass behind it.
+    ui.Picture(lobbyObject, {.name = "BestPlate", .sprite = uiart::Card(420, 190, 48, Color::Hex(0xFFFFFF, 0.8f)),
+                             .anchor = kTop, .offset = {0, -222}, .size = {420, 190}})->raycastTarget = false;
     ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
                            .size = 40, .bold = true});
     w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
@@ -214,8 +217,12 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;
-    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = {0.5f, 714.0f / kReferenceScreen.y},
-                           .width = 600, .size = 30, .bold = true});
+    engine::Image* upgradesPill = ui.Picture(lobbyObject, {.name = "UpgradesLabel",
+                                                           .sprite = uiart::Card(280, 56, 28, uiart::kPanel),
+                                                           .anchor = {0.5f, 714.0f / kReferenceScreen.y},
+                                                           .size = {280, 56}});
+    upgradesPill->raycastTarget = false;
+    ui.Label(&upgradesPill->Object(), {.name = "Words", .key = "0032", .width = 280, .size = 30, .bold = true});
     struct CardInfo {
         const char* name;
         const char* key;
@@ -365,9 +372,15 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 }
 
 engine::Image* BuildHint(Ui& ui, SceneObject* hint, const char* key) {
-    ui.Picture(hint, {.name = "Hand", .sprite = uiart::IconPicture(Icon::Hand), .offset = {0, 40}, .size = {150, 150}});
-    ui.Label(hint, {.name = "Words", .key = key, .offset = {0, -80}, .width = 340, .size = 40, .color = uiart::kWhite,
-                    .bold = true});
+    // Low in its half, below the character: the tiles it points to stay in
+    // sight above it on every shape.
+    constexpr Vector2 kAt{0.5f, 0.17f};
+    ui.Picture(hint, {.name = "Hand", .sprite = uiart::IconPicture(Icon::Hand), .anchor = kAt, .offset = {0, 90},
+                      .size = {130, 130}});
+    // White words on a dark pill: the half they lie on may be pale sky or tiles.
+    engine::Text* words = ui.Badge(hint, {.name = "Words", .key = key, .fill = Color::Hex(0x2F3A56, 0.85f),
+                                          .anchor = kAt, .offset = {0, -20}, .size = {300, 64}, .textSize = 40});
+    words->Object().GetComponent<engine::Image>()->raycastTarget = false;
     return nullptr;
 }
 
@@ -394,6 +407,9 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
+    // The score on a pale plate: the course's dark rocks pass behind it.
+    ui.Picture(gameObject, {.name = "ScorePlate", .sprite = uiart::Card(360, 150, 48, Color::Hex(0xFFFFFF, 0.8f)),
+                            .anchor = kTop, .offset = {0, -150}, .size = {360, 150}})->raycastTarget = false;
     engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
                                                 .size = 120, .bold = true});
     engine::Image* groupPill = ui.Picture(gameObject, {.name = "GroupPill",
@@ -547,7 +563,7 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
         auto* rowObject = &ui.Add<engine::Panel>(c, "Row", Row(y, kCardH), {}, {560, 52})->Object();
         Leaderboard::Row& row = w.rows[static_cast<std::size_t>(i)];
         row.object = rowObject;
-        const Color ink = i == 0 ? Color::Hex(0xE39A1E) : uiart::kInk;
+        const Color ink = i == 0 ? Color::Hex(0x9A5B00) : uiart::kInk;  // the best in a deep gold (5:1 on white)
         row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {20, 0}, .width = 60, .size = 32,
                                         .color = ink, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
         row.score = ui.Label(rowObject, {.name = "Score", .offset = {-30, 0}, .width = 200, .size = 34, .color = ink,
