@@ -191,8 +191,8 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The best record, top centre.
     // On a pale plate: the course and its rocks pass behind it.
-    ui.Picture(lobbyObject, {.name = "BestPlate", .sprite = uiart::Card(420, 190, 48, Color::Hex(0xFFFFFF, 0.8f)),
-                             .anchor = kTop, .offset = {0, -222}, .size = {420, 190}})->raycastTarget = false;
+    ui.Picture(lobbyObject, {.name = "BestPlate", .sprite = uiart::Card(420, 176, 48, Color::Hex(0xFFFFFF, 0.8f)),
+                             .anchor = kTop, .offset = {0, -216}, .size = {420, 176}})->raycastTarget = false;
     ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
                            .size = 40, .bold = true});
     w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
@@ -232,10 +232,10 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     const CardInfo cards[Lobby::kPanels] = {{"UpgradeTotal", "0006", Icon::GaugeSize, &Lobby::OnClickTotal},
                                             {"UpgradeRecovery", "0007", Icon::GaugeTopUp, &Lobby::OnClickRecovery},
                                             {"UpgradeGold", "0008", Icon::GoldGain, &Lobby::OnClickGold}};
-    // The unavailable look: a paler card and dimmed words that stay readable
-    // (over 6:1); the button does not grey it further.
+    // The unavailable look: a paler card, greyed a little by the button, and
+    // dimmed words that stay readable (over 5:1).
     w.sprites = {uiart::Card(216, 244, 36, uiart::kPanel), uiart::Card(216, 244, 36, Color::Hex(0xF1F2F7))};
-    w.colors = {uiart::kInk, Color::Hex(0x505870)};
+    w.colors = {uiart::kInk, Color::Hex(0x474E65)};
     // The row stands at a fraction of the screen's height, as the character
     // does (the camera keeps its view's height): on a taller phone the canvas
     // is taller and a row kept at a fixed height from the bottom would sink
@@ -247,7 +247,7 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
         AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = {0.5f, kRowAt},
                                                          .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 0},
                                                          .size = {kCardW, kCardH}}, [lobby, buy] { (lobby->*buy)(); });
-        button->tintOff = AnimatedButton::kTintOn;
+        button->tintOff = Color{0.93f, 0.93f, 0.95f, 1.0f};  // a light grey, under 5:1 words
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
         ui.Label(card, {.name = "Name", .key = c.key, .anchor = Row(10, kCardH), .width = kCardW - 16, .size = 28,
@@ -277,11 +277,11 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     ui.IconButton(lobbyObject, {.name = "Ranking", .icon = Icon::Trophy, .anchor = kBottom, .offset = {-260, 140},
                                 .size = 104}, [lobby] { lobby->OnClickRanking(); });
     ui.Label(lobbyObject, {.name = "RankingLabel", .key = "0011", .anchor = kBottom, .offset = {-260, 68}, .width = 180,
-                           .size = 26});
+                           .size = 30});
     ui.IconButton(lobbyObject, {.name = "Link", .icon = Icon::Link, .anchor = kBottom, .offset = {260, 140},
                                 .size = 104}, [lobby] { lobby->OnClickGoogle(); });
     ui.Label(lobbyObject, {.name = "LinkLabel", .key = "0029", .anchor = kBottom, .offset = {260, 68}, .width = 180,
-                           .size = 26});
+                           .size = 30});
 
     // Options: the gear opens a column of switches under it.
     ui.IconButton(lobbyObject, {.name = "Options", .icon = Icon::Gear, .anchor = {1, 1}, .offset = {-70, -70},
