@@ -1,6 +1,8 @@
 #include "app/Desktop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/Bot.h"
+#include "app/Buttons.h"
 #include "app/Identity.h"
 #include "app/Keys.h"
 #include "engine/AudioOutput.h"
@@ -18,6 +21,7 @@
 #include "engine/FrameDriver.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
+#include "engine/Scene.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -43,16 +47,57 @@ namespace {
 
 using engine::Vector2;
 
-void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
-    switch (tap) {
-        case Tap::Left: input.QueuePress(framebuffer * kLeftHalf, 0); break;
-        case Tap::Right: input.QueuePress(framebuffer * kRightHalf, 0); break;
-        case Tap::Centre: input.QueuePress(framebuffer * 0.5f, 0); break;
-        case Tap::Return: input.QueueKey(engine::Key::Return); break;
-        case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
-        case Tap::Wait: break;
+// The scripted taps of a screenshot or headless run, each queued at the
+// start of its frame. A button is looked up in the scene as it stands then
+// and pressed at its centre, as a finger would; one not shown stops the run,
+// with `error` saying which and when.
+class TapScript {
+public:
+    explicit TapScript(const Options& options) : m_options(options) {}
+
+    // Queues the taps due at `frame`; false once a tap could not be made.
+    bool Queue(const engine::Scene& scene, engine::Input& input, Vector2 screen, int frame) {
+        while (error.empty() && m_next < m_options.taps.size() && TapFrame(m_next) == frame) {
+            const std::size_t i = m_next++;
+            switch (m_options.taps[i]) {
+                case Tap::Left: input.QueuePress(screen * kLeftHalf, 0); break;
+                case Tap::Right: input.QueuePress(screen * kRightHalf, 0); break;
+                case Tap::Centre: input.QueuePress(screen * 0.5f, 0); break;
+                case Tap::Return:
+                    // Return counts only while the pointer is off the interface, as a
+                    // tap would; a run without a mouse has it wherever it was left.
+                    for (float y = 0.45f; y < 0.95f; y += 0.05f) {
+                        const Vector2 p{screen.x * 0.5f, screen.y * y};
+                        if (!engine::ui::IsOverWidget(scene, p, screen)) {
+                            input.QueuePointerMove(p);
+                            break;
+                        }
+                    }
+                    input.QueueKey(engine::Key::Return);
+                    break;
+                case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
+                case Tap::Wait: break;
+                case Tap::Button: {
+                    const std::string& name = m_options.tapButtons[i];
+                    if (const auto point = ButtonPoint(scene, name, screen)) {
+                        input.QueuePress(*point, 0);
+                    } else {
+                        error = "--taps: tap " + std::to_string(i + 1) + " is \"" + name + "\", which is not on the "
+                                "screen at frame " + std::to_string(frame) + " (see --print-scene for the tree)";
+                    }
+                    break;
+                }
+            }
+        }
+        return error.empty();
     }
-}
+
+    std::string error;
+
+private:
+    const Options& m_options;
+    std::size_t m_next = 0;
+};
 
 // The window and the renderer a host draws with.
 struct Display {
@@ -134,9 +179,9 @@ class ScreenshotHost : public engine::FrameHost {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ScreenshotHost(Display& display, const Options& options, Vector2 framebuffer, Bot* bot)
-        : m_window(*display.window), m_renderer(*display.renderer), m_options(options), m_framebuffer(framebuffer),
-          m_bot(bot) {}
+    ScreenshotHost(Display& display, engine::Engine& engine, const Options& options, Vector2 framebuffer, Bot* bot)
+        : taps(options), m_window(*display.window), m_renderer(*display.renderer), m_engine(engine), m_options(options),
+          m_framebuffer(framebuffer), m_bot(bot) {}
 
     engine::HostState Poll() override {
         // With sound the frames keep to real time, so the output plays them
@@ -147,10 +192,7 @@ public:
         return {.framebuffer = m_framebuffer, .away = false, .draw = lastDrawn};
     }
     void QueueInput(engine::Input& input, Vector2 screen) override {
-        while (m_nextTap < m_options.taps.size() && TapFrame(m_nextTap) == m_frame) {
-            QueueTap(input, m_options.taps[m_nextTap], screen);
-            ++m_nextTap;
-        }
+        taps.Queue(m_engine.GetScene(), input, screen, m_frame);
         if (m_bot) m_bot->BeforeFrame();
         m_stepStart = Clock::now();
     }
@@ -171,6 +213,7 @@ public:
 
     int Frame() const { return m_frame; }
 
+    TapScript taps;
     // What --measure reports.
     double updateSeconds = 0.0, drawSeconds = 0.0;
     long long drawCalls = 0;
@@ -180,12 +223,12 @@ public:
 private:
     engine::gl::Window& m_window;
     engine::gl::Renderer& m_renderer;
+    engine::Engine& m_engine;
     const Options& m_options;
     const Vector2 m_framebuffer;
     Bot* m_bot;
     const Clock::time_point m_began = Clock::now();
     Clock::time_point m_stepStart;
-    std::size_t m_nextTap = 0;
     int m_frame = 0;
 };
 
@@ -404,6 +447,147 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     return 0;
 }
 
+// WCAG's relative luminance of an sRGB pixel.
+double Luminance(const uint8_t* p) {
+    const auto linear = [](uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// How readable each text of the last frame is: the frame is drawn again
+// without the texts, and each text's glyph pixels (where the two pictures
+// differ) are compared with what lies behind them. A text's figure is the
+// contrast of its ink (its most changed pixel) with the background behind
+// the tenth of its glyph pixels that stand out least, so a text only partly
+// over a dark rock counts by that part. A text that changes nothing (covered
+// by a card, or see-through) is not on the screen and is passed over, as is
+// one under a later picture (a dim or a card over the lobby).
+// Prints a line a text; returns how many fall short (4.5:1, 3:1 for large
+// text: 24 pixels high, or 18.7 bold).
+int CheckContrast(engine::Engine& engine, engine::gl::Renderer& renderer, engine::gl::OffscreenTarget& target,
+                  const std::vector<uint8_t>& with, Vector2 framebuffer) {
+    const int width = static_cast<int>(framebuffer.x), height = static_cast<int>(framebuffer.y);
+    const engine::DrawList list = renderer.Frame();
+    std::vector<engine::Text*> texts;
+    for (const engine::QuadRun& run : list.runs) {
+        if (run.kind != engine::QuadRun::Kind::Text) continue;
+        texts.push_back(const_cast<engine::Text*>(static_cast<const engine::Text*>(run.source)));
+    }
+    std::vector<float> alphas;
+    for (engine::Text* t : texts) {
+        alphas.push_back(t->color.a);
+        t->color.a = 0.0f;
+    }
+    renderer.Render(engine.GetScene(), framebuffer);
+    renderer.Finish();
+    std::vector<uint8_t> without;
+    target.Read(without);
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->color.a = alphas[i];
+
+    // Whether a picture drawn after the text (not its own card) covers half
+    // of it or more: a dim or a card over the lobby, which is not for
+    // reading while it is up.
+    const auto covered = [&list](std::size_t index) {
+        const engine::QuadRun& run = list.runs[index];
+        const engine::Rect& t = run.bounds;
+        const float area = std::max(1e-3f, (t.max.x - t.min.x) * (t.max.y - t.min.y));
+        for (std::size_t j = index + 1; j < list.runs.size(); ++j) {
+            const engine::QuadRun& over = list.runs[j];
+            if (over.kind != engine::QuadRun::Kind::Image || over.projection != run.projection) continue;
+            bool ancestor = false;
+            for (const engine::SceneObject* o = &run.source->Object(); o && !ancestor; o = o->Parent()) {
+                ancestor = o == &over.source->Object();
+            }
+            if (ancestor) continue;
+            const float w = std::min(t.max.x, over.bounds.max.x) - std::max(t.min.x, over.bounds.min.x);
+            const float h = std::min(t.max.y, over.bounds.max.y) - std::max(t.min.y, over.bounds.min.y);
+            if (w > 0 && h > 0 && w * h >= 0.5f * area) return true;
+        }
+        return false;
+    };
+    int failing = 0, checked = 0;
+    for (std::size_t index = 0; index < list.runs.size(); ++index) {
+        const engine::QuadRun& run = list.runs[index];
+        if (run.kind != engine::QuadRun::Kind::Text || covered(index)) continue;
+        const auto* text = static_cast<const engine::Text*>(run.source);
+        const engine::Canvas* canvas = engine::ui::FindCanvas(text->Object());
+        if (!canvas) continue;
+        const Vector2 a = canvas->CanvasToScreen(run.bounds.min, framebuffer);
+        const Vector2 b = canvas->CanvasToScreen(run.bounds.max, framebuffer);
+        const int x0 = std::max(0, static_cast<int>(std::min(a.x, b.x))), x1 = std::min(width, static_cast<int>(std::max(a.x, b.x)) + 1);
+        const int y0 = std::max(0, static_cast<int>(std::min(a.y, b.y))), y1 = std::min(height, static_cast<int>(std::max(a.y, b.y)) + 1);
+        // The glyph pixels: changed by the text by more than a shade.
+        int inkAt = -1, most = 0;
+        std::vector<std::size_t> glyph;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t k = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+                const int change = std::abs(with[k] - without[k]) + std::abs(with[k + 1] - without[k + 1]) +
+                                   std::abs(with[k + 2] - without[k + 2]);
+                if (change > 24) glyph.push_back(k);
+                if (change > most) {
+                    most = change;
+                    inkAt = static_cast<int>(k);
+                }
+            }
+        }
+        if (glyph.size() < 8 || inkAt < 0) continue;
+        const double ink = Luminance(&with[static_cast<std::size_t>(inkAt)]);
+        std::vector<double> contrasts;
+        for (std::size_t k : glyph) contrasts.push_back(Contrast(ink, Luminance(&without[k])));
+        std::nth_element(contrasts.begin(), contrasts.begin() + static_cast<std::ptrdiff_t>(contrasts.size() / 10),
+                         contrasts.end());
+        const double figure = contrasts[contrasts.size() / 10];
+        const float pixels = text->fontSize * text->WorldScale() * canvas->ScaleFor(framebuffer);
+        const bool large = pixels >= 24.0f || (text->bold && pixels >= 18.7f);
+        const double needed = large ? 3.0 : 4.5;
+        const bool ok = figure >= needed;
+        failing += ok ? 0 : 1;
+        ++checked;
+        std::string path = text->Object().Name();
+        for (const engine::SceneObject* o = text->Object().Parent(); o && o != &canvas->Object(); o = o->Parent()) {
+            path = o->Name() + "/" + path;
+        }
+        std::string words(run.text.substr(0, 40));
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        std::printf("contrast: %-4s %5.2f (needs %.1f, %s, %.0f px) %s \"%s\"\n", ok ? "ok" : "LOW", figure, needed,
+                    large ? "large" : "small", static_cast<double>(pixels), path.c_str(), words.c_str());
+    }
+    std::printf("contrast: %d texts on the screen, %d below their least\n", checked, failing);
+    return failing;
+}
+
+int RunHeadlessTaps(engine::Engine& engine, const Options& options) {
+    // Frames of the game's own time, without a window: only the taps play.
+    class TapHost : public engine::FrameHost {
+    public:
+        TapHost(engine::Engine& engine, const Options& options) : taps(options), m_engine(engine) {}
+        void QueueInput(engine::Input& input, Vector2 screen) override {
+            taps.Queue(m_engine.GetScene(), input, screen, frame);
+        }
+        void AfterStep() override { ++frame; }
+        TapScript taps;
+        int frame = 0;
+
+    private:
+        engine::Engine& m_engine;
+    } host(engine, options);
+    // The window's shape, as a screenshot would have it.
+    engine.SetScreenSize({static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)});
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / options.frameRate});
+    while (host.frame < options.frames && host.taps.error.empty() && driver.Frame()) {
+    }
+    if (!host.taps.error.empty()) {
+        std::fprintf(stderr, "brimlet: %s\n", host.taps.error.c_str());
+        return 1;
+    }
+    if (options.printScene) std::printf("%s", engine.GetScene().Describe().c_str());
+    return 0;
+}
+
 int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
                   const BotSettings& botSettings) {
     std::optional<Display> display = OpenDisplay(faces, options);
@@ -423,10 +607,14 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
     std::optional<Bot> bot;
     if (options.autoplay) bot.emplace(engine, botSettings);
-    ScreenshotHost host(*display, options, framebuffer, bot ? &*bot : nullptr);
+    ScreenshotHost host(*display, engine, options, framebuffer, bot ? &*bot : nullptr);
     engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / 60.0f});
     target->Bind();
-    while (host.Frame() < options.frames && driver.Frame()) {
+    while (host.Frame() < options.frames && host.taps.error.empty() && driver.Frame()) {
+    }
+    if (!host.taps.error.empty()) {
+        std::fprintf(stderr, "brimlet: %s; no picture written\n", host.taps.error.c_str());
+        return 1;
     }
     engine::gl::Renderer& renderer = *display->renderer;
     if (!host.lastDrawn) renderer.Render(engine.GetScene(), framebuffer);  // the game quit early
@@ -446,7 +634,8 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
                     display->window->Describe().c_str(), static_cast<double>(host.drawCalls) / host.drawn,
                     host.mostDrawCalls, host.drawn);
     }
-    return 0;
+    const int unreadable = options.contrast ? CheckContrast(engine, renderer, *target, pixels, framebuffer) : 0;
+    return unreadable > 0 ? 4 : 0;
 }
 
 }  // namespace brimlet

@@ -17,6 +17,11 @@ namespace brimlet {
 // (1 when no window can be opened).
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
 
+// Runs `options.frames` frames without a window with `options.taps` and no
+// bot; with --print-scene prints the scene's tree as it then stands.
+// Returns the exit code (1 when a tap's button is not shown).
+int RunHeadlessTaps(engine::Engine& engine, const Options& options);
+
 struct BotSettings;
 
 // Runs `options.frames` frames of 1/60 s with `options.taps` (and the bot,

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "app/Buttons.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -31,8 +33,10 @@ bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
 }
 
 // "S, L,R,-,Return": names separated by commas, blanks around them allowed.
-bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& error) {
+bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::vector<std::string>& buttons,
+               std::string& error) {
     taps.clear();
+    buttons.clear();
     std::size_t start = 0;
     for (int number = 1;; ++number) {
         const std::size_t comma = list.find(',', start);
@@ -51,11 +55,16 @@ bool ParseTaps(const std::string& list, std::vector<Tap>& taps, std::string& err
             taps.push_back(Tap::Escape);
         } else if (name == "-") {
             taps.push_back(Tap::Wait);
+        } else if (IsButtonName(name)) {
+            taps.push_back(Tap::Button);
         } else {
             error = "--taps: tap " + std::to_string(number) + " is \"" + name +
-                    "\"; each tap is L, R, S, Return, Escape or -";
+                    "\", which is neither a key nor a button; each tap is L, R, S, Return, Escape, -, a button (" +
+                    ButtonNameList() + ") or a path of names under the canvas in the --print-scene tree "
+                    "(Lobby/Ranking)";
             return false;
         }
+        buttons.push_back(taps.back() == Tap::Button ? name : std::string());
         if (comma == std::string::npos) return true;
         start = comma + 1;
     }
@@ -214,6 +223,17 @@ bool Sim(const char* name, Parsing& p, const std::string& v, std::string& error)
     return error.empty();
 }
 
+// --taps's help, with the buttons' names.
+const char* TapsHelp() {
+    static const std::string text =
+        "scripted presses for --screenshot or --headless, comma-separated: L and R press the centre of the left and "
+        "right half, S the centre of the screen, Return and Escape are keys, - waits, and a button's name presses the "
+        "centre of that button where it is shown on top: " + ButtonNameList() + ", or a path of names under the canvas "
+        "as --print-scene shows them (CharacterPanel/Card/ShopButton); tap i (from 0) happens at frame 60 + 30 * i, so "
+        "\"S,L,R\" taps at frames 60, 90 and 120; a button not shown then stops the run with an error";
+    return text.c_str();
+}
+
 using Action = bool (*)(Parsing&, const std::string& value, std::string& error);
 
 // One row an option: its name, its argument's name (empty for a switch), the
@@ -300,7 +320,9 @@ const Row kRows[] = {
      [](Parsing& p, const std::string& v, std::string& e) { return Folder("--data-dir", v, p.o.dataDir, e); }},
     {"--quiet", "", "the bot prints only its summary line",
      [](Parsing& p, const std::string&, std::string&) { return p.o.quiet = true; }},
-    {"--print-scene", "", "print the game scene's object tree and stop",
+    {"--print-scene", "",
+     "print the game scene's object tree and stop; with --headless and --taps, print the tree as it stands after the "
+     "frames (which objects are hidden)",
      [](Parsing& p, const std::string&, std::string&) { return p.o.printScene = true; }},
     {"--size", "WxH", "window size in screen coordinates (default 450x800)",
      [](Parsing& p, const std::string& v, std::string& e) {
@@ -324,15 +346,14 @@ const Row kRows[] = {
          p.o.screenshot = v;
          return true;
      }},
-    {"--frames", "N", "frames to run for --screenshot (1 to 100000, default 120)",
+    {"--frames", "N", "frames to run for --screenshot, or --headless with --taps (1 to 100000, default 120)",
      [](Parsing& p, const std::string& v, std::string& e) {
          return p.framesGiven = Int("--frames", v, 1, 100000, p.o.frames, e);
      }},
-    {"--taps", "LIST",
-     "scripted presses for --screenshot, comma-separated: L and R press the centre of the left and right half, S the "
-     "centre of the screen, Return and Escape are keys, - waits; tap i (from 0) happens at frame 60 + 30 * i, so "
-     "\"S,L,R\" taps at frames 60, 90 and 120",
-     [](Parsing& p, const std::string& v, std::string& e) { return p.tapsGiven = ParseTaps(v, p.o.taps, e); }},
+    {"--taps", "LIST", TapsHelp(),
+     [](Parsing& p, const std::string& v, std::string& e) {
+         return p.tapsGiven = ParseTaps(v, p.o.taps, p.o.tapButtons, e);
+     }},
     {"--measure", "",
      "with --screenshot: draw every frame and print the mean update and drawing times and the draw calls a frame",
      [](Parsing& p, const std::string&, std::string&) { return p.o.measure = true; }},
@@ -340,6 +361,16 @@ const Row kRows[] = {
      "with --screenshot: play the sound too, running the frames in real time (--autoplay with --screenshot lets the "
      "bot play the run)",
      [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
+    {"--contrast", "",
+     "with --screenshot: after the picture, print each text's contrast against what lies behind its glyphs (drawn "
+     "again without the texts) and exit with 4 when one is below 4.5:1 (3:1 for large text)",
+     [](Parsing& p, const std::string&, std::string&) { return p.o.contrast = true; }},
+    {"--splash-hold", "SECONDS",
+     "the least time the splash shows, from the start of the program (loading overlaps it; 0 to 10, default 0.6 in a "
+     "player's window, 0 for --screenshot and headless, whose taps keep their frames); BRIMLET_SPLASH_HOLD sets it too, for start-up measurements",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         return Float("--splash-hold", v, 0.0f, 10.0f, p.o.splashHold, e);
+     }},
     {"--version", "", "print the version and the commit the game was built from, and stop",
      [](Parsing& p, const std::string&, std::string&) { return p.o.version = true; }},
     {"--help", "", "this text (-h too)", [](Parsing& p, const std::string&, std::string&) { return p.o.help = true; }},
@@ -419,8 +450,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         if (!row->parse(p, value, error)) return std::nullopt;
     }
     const Options& o = p.o;
-    if ((p.framesGiven || p.tapsGiven || o.measure || o.sound) && o.screenshot.empty()) {
-        error = std::string(p.framesGiven ? "--frames" : p.tapsGiven ? "--taps" : o.measure ? "--measure" : "--sound") +
+    // A headless run plays scripted taps (and no bot) for --frames frames.
+    const bool headlessTaps = o.headless && p.tapsGiven && !o.autoplay;
+    if ((p.framesGiven || p.tapsGiven) && o.screenshot.empty() && !headlessTaps) {
+        error = std::string(p.framesGiven ? "--frames" : "--taps") +
+                (o.headless ? " is for --screenshot, or for --headless with --taps and without --autoplay"
+                            : " is for --screenshot or --headless, neither of which is given");
+        return std::nullopt;
+    }
+    if ((o.measure || o.sound || o.contrast) && o.screenshot.empty()) {
+        error = std::string(o.measure ? "--measure" : o.sound ? "--sound" : "--contrast") +
                 " is for --screenshot, which is not given";
         return std::nullopt;
     }

@@ -11,9 +11,10 @@
 
 namespace brimlet {
 
-// A scripted press for screenshots: a half of the screen, its centre, a key,
-// or nothing (a pause that keeps the spacing of the taps after it).
-enum class Tap { Left, Right, Centre, Return, Escape, Wait };
+// A scripted press for screenshots and headless runs: a half of the screen,
+// its centre, a key, a button by its name (app/Buttons.h) or nothing (a pause
+// that keeps the spacing of the taps after it).
+enum class Tap { Left, Right, Centre, Return, Escape, Button, Wait };
 // Tap i (from 0) happens at the start of frame kFirstTapFrame + i * kTapSpacing.
 inline constexpr int kFirstTapFrame = 60;
 inline constexpr int kTapSpacing = 30;
@@ -55,8 +56,14 @@ struct Options {
     std::string screenshot;   // PNG to write after `frames` frames; empty: play
     int frames = 120;
     std::vector<Tap> taps;
+    std::vector<std::string> tapButtons;  // one a tap: the button's name for Tap::Button, else empty
+    // Seconds the splash stays at least, counted from the start of the
+    // process (loading overlaps it); negative: the mode's own (a player's
+    // window holds it, headless runs do not).
+    float splashHold = -1.0f;
     bool measure = false;  // draw and time every frame of a screenshot run
     bool sound = false;    // a screenshot run plays its sound, in real time
+    bool contrast = false;  // a screenshot run reports how readable each text is
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

@@ -190,8 +190,11 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                                             .pivot = {0, 0.5f}});
 
     // The best record, top centre.
+    // On a pale plate: the course and its rocks pass behind it.
+    ui.Picture(lobbyObject, {.name = "BestPlate", .sprite = uiart::Card(420, 176, 48, Color::Hex(0xFFFFFF, 0.8f)),
+                             .anchor = kTop, .offset = {0, -216}, .size = {420, 176}})->raycastTarget = false;
     ui.Label(lobbyObject, {.name = "BestLabel", .key = "0002", .anchor = kTop, .offset = {0, -176}, .width = 400,
-                           .size = 34});
+                           .size = 40, .bold = true});
     w.score = ui.Label(lobbyObject, {.name = "Best", .anchor = kTop, .offset = {0, -256}, .width = 600, .size = 112,
                                      .bold = true});
     engine::Image* groupPill = ui.Picture(lobbyObject, {.name = "GroupPill",
@@ -214,8 +217,12 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 
     // The three upgrades, side by side in the lower half. Each card is its own buy button.
     constexpr float kCardW = 216, kCardH = 244;
-    ui.Label(lobbyObject, {.name = "UpgradesLabel", .key = "0032", .anchor = kBottom, .offset = {0, 714}, .width = 600,
-                           .size = 30});
+    engine::Image* upgradesPill = ui.Picture(lobbyObject, {.name = "UpgradesLabel",
+                                                           .sprite = uiart::Card(280, 56, 28, uiart::kPanel),
+                                                           .anchor = {0.5f, 714.0f / kReferenceScreen.y},
+                                                           .size = {280, 56}});
+    upgradesPill->raycastTarget = false;
+    ui.Label(&upgradesPill->Object(), {.name = "Words", .key = "0032", .width = 280, .size = 30, .bold = true});
     struct CardInfo {
         const char* name;
         const char* key;
@@ -225,15 +232,22 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     const CardInfo cards[Lobby::kPanels] = {{"UpgradeTotal", "0006", Icon::GaugeSize, &Lobby::OnClickTotal},
                                             {"UpgradeRecovery", "0007", Icon::GaugeTopUp, &Lobby::OnClickRecovery},
                                             {"UpgradeGold", "0008", Icon::GoldGain, &Lobby::OnClickGold}};
-    // The unavailable look: a paler card (the button greys it further) and dimmed words that stay readable.
+    // The unavailable look: a paler card, greyed a little by the button, and
+    // dimmed words that stay readable (over 5:1).
     w.sprites = {uiart::Card(216, 244, 36, uiart::kPanel), uiart::Card(216, 244, 36, Color::Hex(0xF1F2F7))};
-    w.colors = {uiart::kInk, Color::Hex(0x505870)};
+    w.colors = {uiart::kInk, Color::Hex(0x474E65)};
+    // The row stands at a fraction of the screen's height, as the character
+    // does (the camera keeps its view's height): on a taller phone the canvas
+    // is taller and a row kept at a fixed height from the bottom would sink
+    // onto the character.
+    constexpr float kRowAt = 570.0f / kReferenceScreen.y;
     for (int n = 0; n < Lobby::kPanels; ++n) {
         const CardInfo& c = cards[n];
         auto buy = c.buy;
-        AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = kBottom,
-                                                         .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 570},
+        AnimatedButton* button = ui.Button(lobbyObject, {.name = c.name, .sprite = w.sprites[0], .anchor = {0.5f, kRowAt},
+                                                         .offset = {(static_cast<float>(n) - 1.0f) * 228.0f, 0},
                                                          .size = {kCardW, kCardH}}, [lobby, buy] { (lobby->*buy)(); });
+        button->tintOff = Color{0.93f, 0.93f, 0.95f, 1.0f};  // a light grey, under 5:1 words
         SceneObject* card = &button->Object();
         // Child order matters: texts 0 name, 1 level, 2 price; child 3 the coin before the price.
         ui.Label(card, {.name = "Name", .key = c.key, .anchor = Row(10, kCardH), .width = kCardW - 16, .size = 28,
@@ -253,17 +267,21 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
     }
 
     // Tap to start, and the ranking and link buttons beneath it.
-    engine::Text* start = ui.Label(lobbyObject, {.name = "TapToStart", .key = "0001", .anchor = kBottom,
-                                                 .offset = {0, 118}, .width = 400, .size = 44, .bold = true});
-    start->Object().AddComponent<Pulse>();
+    // On a pale pill: below it lies the start island's dark rock on one
+    // phone and the pale sky on another.
+    engine::Image* startPill = ui.Picture(lobbyObject, {.name = "TapToStart", .sprite = uiart::Card(380, 76, 38, uiart::kPanel),
+                                                        .anchor = kBottom, .offset = {0, 118}, .size = {380, 76}});
+    startPill->raycastTarget = false;  // a tap on it starts the run
+    engine::Text* start = ui.Label(&startPill->Object(), {.name = "Words", .key = "0001", .width = 400, .size = 44, .bold = true});
+    start->Object().AddComponent<Pulse>()->low = 0.7f;
     ui.IconButton(lobbyObject, {.name = "Ranking", .icon = Icon::Trophy, .anchor = kBottom, .offset = {-260, 140},
                                 .size = 104}, [lobby] { lobby->OnClickRanking(); });
     ui.Label(lobbyObject, {.name = "RankingLabel", .key = "0011", .anchor = kBottom, .offset = {-260, 68}, .width = 180,
-                           .size = 26});
+                           .size = 30});
     ui.IconButton(lobbyObject, {.name = "Link", .icon = Icon::Link, .anchor = kBottom, .offset = {260, 140},
                                 .size = 104}, [lobby] { lobby->OnClickGoogle(); });
     ui.Label(lobbyObject, {.name = "LinkLabel", .key = "0029", .anchor = kBottom, .offset = {260, 68}, .width = 180,
-                           .size = 26});
+                           .size = 30});
 
     // Options: the gear opens a column of switches under it.
     ui.IconButton(lobbyObject, {.name = "Options", .icon = Icon::Gear, .anchor = {1, 1}, .offset = {-70, -70},
@@ -354,9 +372,15 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
 }
 
 engine::Image* BuildHint(Ui& ui, SceneObject* hint, const char* key) {
-    ui.Picture(hint, {.name = "Hand", .sprite = uiart::IconPicture(Icon::Hand), .offset = {0, 40}, .size = {150, 150}});
-    ui.Label(hint, {.name = "Words", .key = key, .offset = {0, -80}, .width = 340, .size = 40, .color = uiart::kWhite,
-                    .bold = true});
+    // Low in its half, below the character: the tiles it points to stay in
+    // sight above it on every shape.
+    constexpr Vector2 kAt{0.5f, 0.17f};
+    ui.Picture(hint, {.name = "Hand", .sprite = uiart::IconPicture(Icon::Hand), .anchor = kAt, .offset = {0, 90},
+                      .size = {130, 130}});
+    // White words on a dark pill: the half they lie on may be pale sky or tiles.
+    engine::Text* words = ui.Badge(hint, {.name = "Words", .key = key, .fill = Color::Hex(0x2F3A56, 0.85f),
+                                          .anchor = kAt, .offset = {0, -20}, .size = {300, 64}, .textSize = 40});
+    words->Object().GetComponent<engine::Image>()->raycastTarget = false;
     return nullptr;
 }
 
@@ -383,6 +407,9 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
+    // The score on a pale plate: the course's dark rocks pass behind it.
+    ui.Picture(gameObject, {.name = "ScorePlate", .sprite = uiart::Card(360, 150, 48, Color::Hex(0xFFFFFF, 0.8f)),
+                            .anchor = kTop, .offset = {0, -150}, .size = {360, 150}})->raycastTarget = false;
     engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
                                                 .size = 120, .bold = true});
     engine::Image* groupPill = ui.Picture(gameObject, {.name = "GroupPill",
@@ -536,7 +563,7 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
         auto* rowObject = &ui.Add<engine::Panel>(c, "Row", Row(y, kCardH), {}, {560, 52})->Object();
         Leaderboard::Row& row = w.rows[static_cast<std::size_t>(i)];
         row.object = rowObject;
-        const Color ink = i == 0 ? Color::Hex(0xE39A1E) : uiart::kInk;
+        const Color ink = i == 0 ? Color::Hex(0x9A5B00) : uiart::kInk;  // the best in a deep gold (5:1 on white)
         row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {20, 0}, .width = 60, .size = 32,
                                         .color = ink, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
         row.score = ui.Label(rowObject, {.name = "Score", .offset = {-30, 0}, .width = 200, .size = 34, .color = ink,
@@ -589,8 +616,11 @@ void BuildSplashCanvas(engine::Scene& scene) {
     title->fontSize = 120;
     title->SetText(kTitle);
     title->bold = true;
+    // The ink of the screens: the splash's sky is pale (over 6:1 at its top).
+    title->color = uiart::kInk;
     auto* loading = ui.Add<engine::Text>(canvasObject, "Loading", kBottom, {0, 200}, {600, 36 * 1.4f});
     loading->fontSize = 36;
+    loading->color = uiart::kInk;
     canvasObject->AddComponent<Logo>()->SetText(loading);
     canvasObject->AddComponent<Loading>();
 }

@@ -32,6 +32,7 @@
 #include "engine/Messages.h"
 #include "engine/Platform.h"
 #include "profile/User.h"
+#include "shell/Logo.h"
 
 namespace {
 
@@ -85,10 +86,35 @@ void OpenStateLog() {
     });
 }
 
+// The splash's least time on screen, in game seconds from the first frame:
+// --splash-hold, else BRIMLET_SPLASH_HOLD, else the player's hold in a
+// window, none in a screenshot or headless (their scripted taps keep their
+// frames). A player's window counts it from the start of the program, so the
+// time start-up took before the first frame is part of it; a screenshot
+// counts frames only, so its pictures do not depend on the machine's speed.
+bool SplashHold(const brimlet::Options& options, bool player, std::chrono::steady_clock::time_point processStart,
+                double& holdUntil, std::string& error) {
+    double hold = player ? brimlet::kSplashHold : 0.0;
+    if (options.splashHold >= 0.0f) {
+        hold = options.splashHold;
+    } else if (const char* env = std::getenv("BRIMLET_SPLASH_HOLD"); env && *env) {
+        char* end = nullptr;
+        hold = std::strtod(env, &end);
+        if (*end || !(hold >= 0.0 && hold <= 10.0)) {
+            error = std::string("BRIMLET_SPLASH_HOLD takes seconds from 0 to 10, not \"") + env + "\"";
+            return false;
+        }
+    }
+    if (player) hold -= std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    holdUntil = hold > 0.0 ? hold : 0.0;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace brimlet;
+    const auto processStart = std::chrono::steady_clock::now();
     engine::SetProgramName(kProgramName);
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -107,7 +133,8 @@ int main(int argc, char** argv) {
     // The bot plays headless (or into a screenshot); headless, nobody but
     // the bot can play.
     if (options->autoplay && options->screenshot.empty()) options->headless = true;
-    if (options->headless && !options->autoplay && !options->printScene) {
+    const bool headlessTaps = options->headless && !options->taps.empty() && !options->autoplay;
+    if (options->headless && !options->autoplay && !options->printScene && !headlessTaps) {
         std::cout << "brimlet: headless, the autoplay bot plays.\n";
         options->autoplay = true;
     }
@@ -122,7 +149,8 @@ int main(int argc, char** argv) {
     config.screenSize = kReferenceScreen;
     if (!options->dataDir.empty()) {
         config.storeFile = std::filesystem::path(options->dataDir) / kStoreConfig.fileName;
-    } else if (!options->autoplay && options->screenshot.empty()) {
+    } else if (!options->autoplay && options->screenshot.empty() && !headlessTaps) {
+        // Only a player's own window keeps the player's profile.
         if (auto file = engine::KeyValueStore::DefaultFile(kStoreConfig)) config.storeFile = *file;
     }
     // The real font measures text in every mode, so layouts are the same
@@ -232,7 +260,14 @@ int main(int argc, char** argv) {
     }
 
     RegisterScenes(engine);
-    engine.LoadScene(options->printScene ? kGameScene : kSplashScene);
+    double holdUntil = 0.0;
+    if (!SplashHold(*options, windowed && options->screenshot.empty(), processStart, holdUntil, error)) {
+        std::cerr << "brimlet: " << error << "\n";
+        return 2;
+    }
+    Logo::SetHoldUntil(holdUntil);
+    engine.LoadScene(options->printScene && !headlessTaps ? kGameScene : kSplashScene);
+    if (headlessTaps) return RunHeadlessTaps(engine, *options);
     if (options->printScene) {
         std::cout << engine.GetScene().Describe();
         return 0;

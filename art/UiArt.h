@@ -18,11 +18,12 @@ namespace brimlet::uiart {
 inline constexpr engine::Color kInk = engine::Color::Hex(0x2F3A56);
 inline constexpr engine::Color kPanel = engine::Color::Hex(0xFFFFFF, 0.92f);
 inline constexpr engine::Color kGold = engine::Color::Hex(0xFFC23C);
-inline constexpr engine::Color kCoral = engine::Color::Hex(0xFF7A6B);
-inline constexpr engine::Color kTeal = engine::Color::Hex(0x4ECDC4);
-inline constexpr engine::Color kViolet = engine::Color::Hex(0x9B7BFF);
+// Fills that carry white words are deep enough for 5:1 under them.
+inline constexpr engine::Color kCoral = engine::Color::Hex(0xC0392B);
+inline constexpr engine::Color kTeal = engine::Color::Hex(0x0F766E);
+inline constexpr engine::Color kViolet = engine::Color::Hex(0x6D4ED8);
 inline constexpr engine::Color kMuted = engine::Color::Hex(0xD9DCE6);
-inline constexpr engine::Color kMutedText = engine::Color::Hex(0x8D93A8);
+inline constexpr engine::Color kMutedText = engine::Color::Hex(0x596076);  // over 5:1 on a pill over dark rock
 inline constexpr engine::Color kWhite = engine::Color::Hex(0xFFFDF8);
 
 enum class Icon {

@@ -66,9 +66,10 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder, std::vector<s
     m_builders[std::move(name)] = SceneEntry{std::move(builder), std::move(preload)};
 }
 
-std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name, double notBefore) {
     auto load = std::make_shared<SceneLoad>();
     load->m_scene = name;
+    load->m_notBefore = notBefore;
     if (auto it = m_builders.find(name); it != m_builders.end()) load->m_pending = it->second.preload;
     load->m_total = load->m_pending.size();
     m_asyncLoad = load;
@@ -85,7 +86,7 @@ void Engine::AdvanceLoad() {
     }
     const std::size_t done = load.m_total - load.m_pending.size();
     load.m_progress = load.m_total ? 0.9f * static_cast<float>(done) / static_cast<float>(load.m_total) : 0.9f;
-    if (!load.m_pending.empty()) return;
+    if (!load.m_pending.empty() || static_cast<double>(m_time.Now()) < load.m_notBefore) return;
     // Keep the load alive through the swap: the splash scene holding it goes.
     const std::shared_ptr<SceneLoad> keep = m_asyncLoad;
     LoadNow(load.m_scene);

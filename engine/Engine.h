@@ -55,6 +55,7 @@ private:
     std::string m_scene;
     std::vector<std::string> m_pending;  // resource paths still to read
     std::size_t m_total = 0;
+    double m_notBefore = 0.0;  // game seconds
     float m_progress = 0.0f;
     bool m_done = false;
 };
@@ -104,7 +105,9 @@ public:
     void LoadScene(const std::string& name);
     const std::string& CurrentSceneName() const { return m_sceneName; }
     // Starts a load in steps (one step per frame, at the end of the frame).
-    std::shared_ptr<const SceneLoad> LoadSceneAsync(const std::string& name);
+    // The new scene replaces the current one once its resources are in and
+    // game time has reached `notBefore` seconds (a splash held for the eye).
+    std::shared_ptr<const SceneLoad> LoadSceneAsync(const std::string& name, double notBefore = 0.0);
 
     const std::string& SystemLanguage() const { return m_systemLanguage; }
     void SetSystemLanguage(std::string language) { m_systemLanguage = std::move(language); }

@@ -21,7 +21,7 @@ void AnimatedButton::OnDestroy() {
 
 void AnimatedButton::SetInteractable(bool on) {
     interactable = on;
-    if (auto* image = Object().GetComponent<engine::Image>()) image->color = on ? kTintOn : kTintOff;
+    if (auto* image = Object().GetComponent<engine::Image>()) image->color = on ? kTintOn : tintOff;
 }
 
 void AnimatedButton::OnPress(const engine::PressEvent& event) {

@@ -42,6 +42,9 @@ public:
     static constexpr engine::Color kTintOff{0.6f, 0.6f, 0.6f, 1.0f};
 
     bool interactable = true;
+    // The picture's tint while it cannot be pressed; a button with an
+    // unavailable look of its own (the lobby's cards) keeps it white.
+    engine::Color tintOff = kTintOff;
 
     ButtonClickedEvent& onClick() { return m_OnClick; }
     void SetInteractable(bool on);

@@ -14,7 +14,7 @@ std::string Logo::ProgressLine(float progress) {
 }
 
 engine::Routine Logo::Run() {
-    m_load = GetEngine().LoadSceneAsync(kGameScene);
+    m_load = GetEngine().LoadSceneAsync(kGameScene, s_holdUntil);
     while (!m_load->IsDone()) {
         if (m_loading) m_loading->SetText(ProgressLine(m_load->Progress()));
         co_await engine::NextFrame{};

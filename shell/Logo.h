@@ -18,8 +18,16 @@ namespace brimlet {
 inline constexpr const char* kGameScene = "Game";
 inline constexpr const char* kSplashScene = "Splash";
 
+// How long the splash stays at least in a player's window, so it is seen
+// and read rather than flashed; loading overlaps it.
+inline constexpr float kSplashHold = 0.6f;  // seconds
+
 class Logo : public engine::ComponentOf<Logo> {
 public:
+    // The game time (seconds from the first frame) before which the game
+    // scene does not replace the splash; 0 (the default) swaps as soon as
+    // it is loaded. Set once at start-up.
+    static void SetHoldUntil(double seconds) { s_holdUntil = seconds; }
     void SetText(engine::Text* loading) { m_loading = loading; }
     // "Loading " + progress x 100 in the general format (up to seven significant digits) + "%".
     static std::string ProgressLine(float progress);
@@ -30,6 +38,7 @@ protected:
 private:
     engine::Routine Run();
     engine::Text* m_loading = nullptr;
+    static inline double s_holdUntil = 0.0;
     std::shared_ptr<const engine::SceneLoad> m_load;
 };
 

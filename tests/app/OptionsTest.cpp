@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--screenshot", "a.png", "--taps", ""}, "tap 1 is \"\""},
                       BadLine{{"--screenshot", "a.png", "--taps", "L,"}, "tap 2 is \"\""},
                       BadLine{{"--screenshot", "a.png", "--taps", "left"}, "tap 1 is \"left\""},
+                      // An unknown button is named, with the names there are.
+                      BadLine{{"--screenshot", "a.png", "--taps", "gear,geer"}, "tap 2 is \"geer\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "geer"}, "upgrade:gold"},
+                      BadLine{{"--screenshot", "a.png", "--taps", "Lobby/"}, "tap 1 is \"Lobby/\""},
+                      BadLine{{"--screenshot", "a.png", "--taps", "/Ranking"}, "tap 1 is \"/Ranking\""},
+                      // Headless, the taps play instead of the bot.
+                      BadLine{{"--headless", "--autoplay", "--taps", "gear"}, "without --autoplay"},
+                      BadLine{{"--headless", "--frames", "10"}, "--frames is for --screenshot"},
+                      BadLine{{"--splash-hold", "-1"}, "--splash-hold"},
+                      BadLine{{"--splash-hold", "11"}, "\"11\""},
                       // The third tap would come at frame 120, past 100 frames.
                       BadLine{{"--screenshot", "a.png", "--frames", "100", "--taps", "S,L,R"}, "frame 120"},
                       BadLine{{"--size", "450"}, "\"450\""},
@@ -184,6 +194,24 @@ TEST(AppOptions, ReadsTheScreenshotScript) {
     EXPECT_TRUE(ParseOptions({"--screenshot", "a.png", "--frames", "121", "--taps", "S,L,R"}, error)) << error;
     EXPECT_FALSE(ParseOptions({"--screenshot", "a.png", "--frames", "120", "--taps", "S,L,R"}, error));
 
+    // Buttons by name or by their path in the scene, in the screenshot
+    // run and headless.
+    for (const char* mode : {"--screenshot", "--headless"}) {
+        std::vector<std::string> line{mode};
+        if (std::string(mode) == "--screenshot") line.push_back("a.png");
+        for (const char* rest : {"--frames", "400", "--taps", "Return,gear, upgrade:gold ,CharacterPanel/Card/ShopButton,L"}) {
+            line.push_back(rest);
+        }
+        const auto named = ParseOptions(line, error);
+        ASSERT_TRUE(named) << error;
+        EXPECT_EQ(named->taps, (std::vector<Tap>{Tap::Return, Tap::Button, Tap::Button, Tap::Button, Tap::Left}));
+        EXPECT_EQ(named->tapButtons,
+                  (std::vector<std::string>{"", "gear", "upgrade:gold", "CharacterPanel/Card/ShopButton", ""}));
+    }
+    const auto held = ParseOptions({"--splash-hold", "0"}, error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(held->splashHold, 0.0f);
+
     // Without --frames a screenshot runs two seconds.
     const auto plain = ParseOptions({"--screenshot", "a.png"}, error);
     ASSERT_TRUE(plain) << error;
@@ -195,7 +223,7 @@ TEST(AppOptions, UsageListsEveryOption) {
     const std::string usage = brimlet::Usage();
     for (const char* option : {"--headless", "--autoplay", "--runs", "--seed", "--reaction", "--error-rate",
                                "--continue-rate", "--fps", "--content", "--data-dir", "--quiet", "--help", "--screenshot",
-                               "--frames", "--taps", "--size", "--measure", "--sound", "--version"}) {
+                               "--frames", "--taps", "--size", "--measure", "--sound", "--splash-hold", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -213,4 +214,140 @@ TEST_F(LobbyWithoutSaving, ShowsALocalisedReadableNoticeAboveTheCards) {
         }
     }
 }
+
+// On every window shape (a 9:16 phone, the 9:20 phones of today at 360x800
+// and 390x844, a 3:4 tablet, a landscape window) nothing of the lobby covers
+// the character, and nothing of the run's heads-up display covers it or the
+// tile it is about to hop to: the cards, labels and pills keep to the room
+// the shape leaves them. The character's rectangle is its meshes' bounding
+// spheres seen from the camera, the tile's its top, both a bit larger than
+// they look.
+class Shapes : public LobbyFrame, public ::testing::WithParamInterface<engine::Vector2> {
+protected:
+    const DrawList& DrawAt(engine::Vector2 screen) {
+        m_renderer->Render(engine->GetScene(), screen);
+        return m_renderer->Frame();
+    }
+    // Where a world point lands, in canvas units; nullopt behind the camera.
+    static std::optional<engine::Vector2> OnCanvas(const DrawList& list, engine::Vector3 p, const engine::Canvas& canvas,
+                                                   engine::Vector2 screen, float* unitsPerWorld = nullptr) {
+        const auto& m = list.viewProjection;
+        const float x = m.At(0, 0) * p.x + m.At(0, 1) * p.y + m.At(0, 2) * p.z + m.At(0, 3);
+        const float y = m.At(1, 0) * p.x + m.At(1, 1) * p.y + m.At(1, 2) * p.z + m.At(1, 3);
+        const float w = m.At(3, 0) * p.x + m.At(3, 1) * p.y + m.At(3, 2) * p.z + m.At(3, 3);
+        if (w <= 0.0f) return std::nullopt;
+        // A world unit across the view at that depth, in canvas units.
+        if (unitsPerWorld) *unitsPerWorld = m.At(1, 1) / w * 0.5f * screen.y / canvas.ScaleFor(screen);
+        return canvas.ScreenToCanvas({(x / w * 0.5f + 0.5f) * screen.x, (0.5f - y / w * 0.5f) * screen.y}, screen);
+    }
+    static void Grow(engine::Rect& r, engine::Vector2 p) {
+        r.min = {std::min(r.min.x, p.x), std::min(r.min.y, p.y)};
+        r.max = {std::max(r.max.x, p.x), std::max(r.max.y, p.y)};
+    }
+    static constexpr engine::Rect kNothing{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+    // The screen rectangle, in canvas units, of the meshes at or under
+    // `root`: each one's bounding sphere, seen as a disc.
+    static engine::Rect Projected(const DrawList& list, const SceneObject& root, const engine::Canvas& canvas,
+                                  engine::Vector2 screen) {
+        engine::Rect r = kNothing;
+        for (const engine::DrawItem& item : list.opaque) {
+            if (!Under(item.object, &root)) continue;
+            const engine::Vector3 c = item.model.MultiplyPoint(item.shape->centre);
+            const engine::Vector3 edge = item.model.MultiplyVector({item.shape->radius, 0, 0});
+            const float radius = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z);
+            float scale = 0.0f;
+            const auto centre = OnCanvas(list, c, canvas, screen, &scale);
+            if (!centre) continue;
+            Grow(r, *centre - engine::Vector2{radius, radius} * scale);
+            Grow(r, *centre + engine::Vector2{radius, radius} * scale);
+        }
+        return r;
+    }
+    // A tile's top, a flat square round its centre, on the canvas.
+    static engine::Rect TileTop(const DrawList& list, const SceneObject& tile, const engine::Canvas& canvas,
+                                engine::Vector2 screen) {
+        engine::Rect r = kNothing;
+        for (const engine::DrawItem& item : list.opaque) {
+            if (item.object != &tile) continue;
+            const engine::Vector3 c = item.model.MultiplyPoint(item.shape->centre);
+            const engine::Vector3 edge = item.model.MultiplyVector({item.shape->radius, 0, 0});
+            const float half = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z) / std::sqrt(2.0f);
+            for (int corner = 0; corner < 4; ++corner) {
+                const engine::Vector3 p{c.x + ((corner & 1) ? half : -half), c.y, c.z + ((corner & 2) ? half : -half)};
+                if (const auto q = OnCanvas(list, p, canvas, screen)) Grow(r, *q);
+            }
+        }
+        return r;
+    }
+    static bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    }
+    // Every widget drawn under `screenPath` is clear of each rectangle.
+    void ExpectClear(const DrawList& list, std::string_view screenPath, const std::vector<std::pair<const char*, engine::Rect>>& keep) {
+        const SceneObject* holder = Find(screenPath);
+        int widgets = 0;
+        for (const QuadRun& run : list.runs) {
+            if (run.kind == QuadRun::Kind::SceneText || !Under(&run.source->Object(), holder)) continue;
+            // The halves of the screen that take the taps cover it by design.
+            const std::string& name = run.source->Object().Name();
+            if (name == "TouchL" || name == "TouchR") continue;
+            ++widgets;
+            for (const auto& [what, rect] : keep) {
+                EXPECT_FALSE(Overlap(run.bounds, rect))
+                    << name << " (" << run.bounds.min.x << "," << run.bounds.min.y << " to " << run.bounds.max.x << ","
+                    << run.bounds.max.y << ") covers " << what << " (" << rect.min.x << "," << rect.min.y << " to "
+                    << rect.max.x << "," << rect.max.y << ")";
+            }
+        }
+        EXPECT_GT(widgets, 3) << "the screen draws its widgets";
+    }
+};
+
+TEST_P(Shapes, NothingCoversTheCharacterOrTheTileAhead) {
+    const engine::Vector2 screen = GetParam();
+    engine->SetScreenSize(screen);
+    Frames(2);
+    ASSERT_EQ(Menu(), brimlet::MenuState::Lobby);
+    const SceneObject* player = engine->GetScene().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    const SceneObject* model = player->FindChild("Model");  // not its shadow on the ground
+    ASSERT_NE(model, nullptr);
+    const auto* canvas = engine->GetScene().FindWithTag("Canvas")->GetComponent<engine::Canvas>();
+    {
+        const DrawList& list = DrawAt(screen);
+        const engine::Rect chick = Projected(list, *model, *canvas, screen);
+        ASSERT_LT(chick.min.x, chick.max.x) << "the character is drawn";
+        ExpectClear(list, "Lobby", {{"the character", chick}});
+    }
+    // Into a run: the hint is put away by the first tap, then the character
+    // stands with the next tile ahead of it.
+    Manager().GameStart();
+    Manager().SwitchMenuState(brimlet::MenuState::Game);
+    Frames(30);
+    ASSERT_EQ(Menu(), brimlet::MenuState::Game);
+    const DrawList& list = DrawAt(screen);
+    const engine::Rect chick = Projected(list, *model, *canvas, screen);
+    std::vector<std::pair<const char*, engine::Rect>> keep{{"the character", chick}};
+    // The nearest tiles ahead of it: what the player reads next.
+    const SceneObject* course = engine->GetScene().FindByName("Course");
+    ASSERT_NE(course, nullptr);
+    std::vector<std::pair<float, engine::Rect>> tiles;
+    for (const SceneObject* tile : course->Children()) {
+        if (!tile->ActiveInHierarchy()) continue;
+        const engine::Rect r = TileTop(list, *tile, *canvas, screen);
+        if (r.min.x < r.max.x && r.min.y > chick.min.y) tiles.push_back({r.min.y, r});
+    }
+    std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_FALSE(tiles.empty()) << "tiles lie ahead";
+    keep.push_back({"the next tile", tiles.front().second});
+    ExpectClear(list, "Game", keep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Shapes,
+                         ::testing::Values(engine::Vector2{450, 800}, engine::Vector2{360, 800}, engine::Vector2{390, 844},
+                                           engine::Vector2{600, 800}, engine::Vector2{1280, 720}),
+                         [](const ::testing::TestParamInfo<engine::Vector2>& shape) {
+                             return std::to_string(static_cast<int>(shape.param.x)) + "x" +
+                                    std::to_string(static_cast<int>(shape.param.y));
+                         });
 }  // namespace

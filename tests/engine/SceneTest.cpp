@@ -2,6 +2,7 @@
 // objects, and placement through parents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,3 +289,29 @@ TEST(EngineTransform, ReparentingUnderAHiddenParentHidesAndBackShows) {
 }
 
 }  // namespace
+
+// A load in steps swaps the scene once its resources are in and, when the
+// caller holds it (a splash kept up for the eye), once game time has come to
+// the hold; one not held swaps as soon as it is loaded.
+TEST(EngineSceneLoad, AHeldLoadSwapsAtTheHoldAndNotBefore) {
+    for (const double hold : {0.0, 0.5}) {
+        SCOPED_TRACE(hold);
+        engine::Engine eng;
+        eng.RegisterScene("splash", [](engine::Scene& s) { s.CreateObject("Logo"); });
+        eng.RegisterScene("game", [](engine::Scene& s) { s.CreateObject("Board"); });
+        eng.LoadScene("splash");
+        const auto load = eng.LoadSceneAsync("game", hold);
+        int frames = 0;
+        while (!load->IsDone() && frames < 1000) {
+            eng.Step(kFrame);
+            ++frames;
+        }
+        ASSERT_TRUE(load->IsDone());
+        EXPECT_EQ(eng.CurrentSceneName(), "game");
+        // Nothing to read: unheld, the first frame swaps; held, the frame
+        // that reaches the hold does.
+        const int expected = hold > 0.0 ? static_cast<int>(std::ceil(hold / kFrame - 1e-4)) : 1;
+        EXPECT_NEAR(frames, expected, 1) << "swapped after " << frames << " frames";
+        EXPECT_GE(eng.GetTime().Now() + 1e-4, static_cast<float>(hold));
+    }
+}

@@ -240,4 +240,39 @@ TEST_F(GlScreenshots, ABadPictureFileIsAnErrorNamingIt) {
     EXPECT_NE(text.find(file.string()), std::string::npos) << text;
 }
 
+// Every text on a screen stands out from what lies behind its glyphs
+// (--contrast draws the frame again without the texts and compares): a few
+// of the screens, on the phone shapes where their layouts are tightest.
+struct Readable {
+    const char* name;
+    const char* arguments;
+    const char* someText;  // a text the report must have measured
+};
+
+class GlReadable : public Screenshots, public ::testing::WithParamInterface<Readable> {};
+
+TEST_P(GlReadable, EveryTextOnTheScreenIsReadable) {
+    const Readable& r = GetParam();
+    std::string report;
+    Shoot(r.name, std::string(r.arguments) + " --seed 7 --lang en --contrast", &report);
+    EXPECT_NE(report.find(std::string(") ") + r.someText + " \""), std::string::npos)
+        << r.someText << " was not measured:\n" << report;
+    EXPECT_NE(report.find(", 0 below their least"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GlReadable,
+    ::testing::Values(Readable{"splash", "--frames 20 --splash-hold 1 --size 450x800", "Loading"},
+                      Readable{"lobby-9x20", "--frames 90 --size 360x800", "Lobby/UpgradeGold/Price"},
+                      Readable{"lobby-390x844", "--frames 90 --size 390x844", "Lobby/TapToStart/Words"},
+                      Readable{"options-3x4", "--frames 100 --taps gear --size 600x800", "Lobby/BestLabel"},
+                      Readable{"hint-9x20", "--frames 100 --taps Return --size 360x800", "Game/TouchR/HintR/Words"},
+                      Readable{"result-landscape", "--frames 420 --taps Return,L,R,R --size 1280x720",
+                               "Result/Card/NewRecord"}),
+    [](const ::testing::TestParamInfo<Readable>& shot) {
+        std::string name = shot.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
 }  // namespace
