@@ -1,6 +1,7 @@
 #include "screens/Result.h"
 
 #include "core/GameManager.h"
+#include "course/TileManager.h"
 #include "core/Player.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
@@ -133,7 +134,9 @@ void Result::CallbackContinue(bool) {
 void Result::CallbackRestart(bool result) {
     HideWaiting();
     StopRoutine(m_countDown);
-    if (result) m_user->Update(*m_wiring.player);
+    // The course the run took, for its record on that course; the next
+    // run's course is drawn by GameInit below.
+    if (result) m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
     m_manager->GameInit();
     m_manager->SwitchMenuState(MenuState::Lobby);
 }
