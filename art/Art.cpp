@@ -403,6 +403,13 @@ void DressTile(engine::SceneObject& tile) {
             sprite->size = {kSignSize, kSignSize};
             sprite->color = Color{1, 1, 1, 1};
         }
+        // A count's numeral, lying flat and never turned, a hair over the sign.
+        engine::SceneObject* numeral = tile.GetScene().CreateObject("Numeral", &tile);
+        numeral->GetTransform().SetLocalPosition({0.0f, kSignLift * 2.0f, 0.0f});
+        numeral->GetTransform().SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+        auto* sprite = numeral->AddComponent<engine::SpriteRenderer>();
+        sprite->size = {kSignSize, kSignSize};
+        sprite->color = Color{1, 1, 1, 1};
     }
 }
 
@@ -505,6 +512,18 @@ void CharacterLook::OnLateUpdate() {
     }
     // After it, the model itself draws the whole.
     if (auto* merged = Object().GetComponent<engine::MeshFilter>()) merged->sharedMesh = CharacterMesh(look);
+}
+
+std::shared_ptr<const engine::Sprite> NumeralFor(const std::shared_ptr<const engine::Sprite>& sign) {
+    if (!sign) return nullptr;
+    const auto& signs = SignSprites();
+    const auto& numerals = NumeralSprites();
+    // Counts are signs 1..3, switch tiles that count 6..8 (table order).
+    for (std::size_t n = 0; n < 3; ++n) {
+        if (sign == signs[1 + n]) return numerals[n];
+        if (sign == signs[6 + n]) return numerals[3 + n];
+    }
+    return nullptr;
 }
 
 }  // namespace brimlet::art
