@@ -535,11 +535,13 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
-    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
-                                                .size = 120, .bold = true});
+    // The score, its group and the gauge sit close under the top edge: the
+    // floating "+N" labels over the course stay below them.
+    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -100}, .width = 600,
+                                                .size = 104, .bold = true});
     engine::Image* groupPill = ui.Picture(gameObject, {.name = "GroupPill",
-                                                       .sprite = uiart::Card(240, 60, 30, uiart::kPanel),
-                                                       .anchor = kTop, .offset = {0, -244}, .size = {240, 60}});
+                                                       .sprite = uiart::Card(240, 56, 28, uiart::kPanel),
+                                                       .anchor = kTop, .offset = {0, -186}, .size = {240, 56}});
     ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 28,
                                     .color = uiart::kMutedText, .align = engine::Text::Align::Right,
                                     .pivot = {1, 0.5f}});
@@ -556,14 +558,17 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
                                                         .bold = true, .pivot = {0, 0.5f}});
     engine::Image* track = ui.Picture(gameObject, {.name = "GaugeTrack",
                                                    .sprite = uiart::Card(540, 40, 20, Color{1, 1, 1, 0.7f}),
-                                                   .anchor = kTop, .offset = {0, -312}, .size = {540, 40}});
+                                                   .anchor = kTop, .offset = {0, -240}, .size = {540, 40}});
     engine::Image* bar = ui.Picture(&track->Object(), {.name = "Gauge", .sprite = uiart::Card(524, 26, 13, kWhite),
                                                        .offset = {0, 2}, .size = {524, 26}});
     bar->filled = true;
     bar->fillMethod = engine::Image::FillMethod::Horizontal;
     bar->Object().AddComponent<GaugeTint>();
-    engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral, .anchor = kTop,
-                                                 .offset = {0, -380}, .size = {300, 64}});
+    // The record badge in the top left corner, level with the gold: the
+    // labels' path down the middle of the screen stays clear.
+    engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral,
+                                                 .anchor = {0, 1}, .offset = {130, -66}, .size = {220, 64},
+                                                 .textSize = 30});
     gameUI->Wire(GameUI::Wiring{.record = &record->Object(),
                                 .touchL = &touchImageL->Object(),
                                 .touchR = &touchImageR->Object(),
