@@ -585,7 +585,8 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
     w.player = player;
     ui.Shade(resultObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.3f}, false);
     constexpr float kCardH = 600;
-    engine::Image* card = ui.Picture(resultObject, {.name = "Card", .sprite = uiart::Card(620, 600, 56, uiart::kPanel),
+    // Opaque: the scenery does not show through the card.
+    engine::Image* card = ui.Picture(resultObject, {.name = "Card", .sprite = uiart::Card(620, 600, 56, kPanelCard),
                                                     .anchor = kTop, .offset = {0, -390}, .size = {620, kCardH}});
     SceneObject* c = &card->Object();
     using A = engine::Text::Align;
