@@ -153,7 +153,10 @@ void Result::CallbackRestart(bool result) {
     StopRoutine(m_countDown);
     // The course the run took, for its record on that course; the next
     // run's course is drawn by GameInit below.
-    if (result) m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
+    if (result) {
+        m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
+        GameApplication::get()->ReportRun(m_wiring.player->Score());
+    }
     m_manager->GameInit();
     m_manager->SwitchMenuState(MenuState::Lobby);
 }
