@@ -186,6 +186,10 @@ constexpr Color kPanelCard = Color::Hex(0xFFFDF8);     // opaque: nothing of the
 constexpr Color kPanelInk2 = Color::Hex(0x5A6178);     // secondary words on the cards (over 5:1)
 constexpr Color kPanelShade{0.18f, 0.23f, 0.34f, 0.6f};
 constexpr Color kChoiceFill = Color::Hex(0xEEF3FA);    // behind a swatch or a course
+// The panels' buttons, dark enough for their white words (5:1 and more).
+constexpr Color kPanelViolet = Color::Hex(0x6C4FD8);
+constexpr Color kPanelTeal = Color::Hex(0x1A7A74);
+constexpr Color kPanelCoral = Color::Hex(0xB83A2C);
 constexpr const char* kRandomKey = "0100";
 constexpr const char* kCourseKeys[User::kCourses] = {"0101", "0102", "0103", "0104", "0105"};
 constexpr const char* kBestKey = "0106";
@@ -241,10 +245,10 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
         ui.Label(c, {.name = "Title", .key = titleKey, .anchor = Row(size.y * 0.5f - 60, size.y), .width = size.x - 40,
                      .size = 48, .bold = true});
         const float buttonsY = -size.y * 0.5f + 80;
-        ui.WordButton(c, {.name = "ShopButton", .key = "0035", .fill = uiart::kViolet,
+        ui.WordButton(c, {.name = "ShopButton", .key = "0035", .fill = kPanelViolet,
                           .anchor = Row(buttonsY, size.y, 0.5f - 150.0f / size.x), .size = {260, 92}},
                       [panel] { panel->OnClickShop(); });
-        ui.WordButton(c, {.name = "BackButton", .key = "0036", .fill = Color::Hex(0x1F8A83),
+        ui.WordButton(c, {.name = "BackButton", .key = "0036", .fill = kPanelTeal,
                           .anchor = Row(buttonsY, size.y, 0.5f + 150.0f / size.x), .size = {260, 92}},
                       [panel] { panel->OnClickBack(); });
         return Frame{panelObject, c, size.y};
@@ -299,7 +303,7 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
         const Frame f = frame("0034", panel, o, {660, 1060});
         Stage::Wiring sw;
         sw.selected[0] = Selection(ui, f.card, Row(360, f.height), {384, 112}, false);
-        ui.WordButton(f.card, {.name = "Random", .key = kRandomKey, .fill = uiart::kCoral, .anchor = Row(360, f.height),
+        ui.WordButton(f.card, {.name = "Random", .key = kRandomKey, .fill = kPanelCoral, .anchor = Row(360, f.height),
                                .size = {360, 88}},
                       [panel] { panel->Pick(User::kRandomCourse); });
         // Patterns are read once per file by the course; the previews read them the same way.
@@ -357,7 +361,7 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
                            .size = {150, 150}});
             ui.Label(r, {.name = "Name", .key = art::Look(look).nameKey, .anchor = {0, 0.5f}, .offset = {180, 0},
                          .width = 200, .size = 32, .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
-            AnimatedButton* buy = ui.Button(r, {.name = "Buy", .sprite = uiart::Card(210, 88, 44, uiart::kViolet),
+            AnimatedButton* buy = ui.Button(r, {.name = "Buy", .sprite = uiart::Card(210, 88, 44, kPanelViolet),
                                                 .anchor = {1, 0.5f}, .offset = {-125, 0}, .size = {210, 88}},
                                             [shop, look] { shop->Buy(look); });
             Shop::Row& sr = shw.rows[static_cast<std::size_t>(look)];
