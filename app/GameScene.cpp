@@ -22,6 +22,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "profile/SoundManager.h"
+#include "profile/User.h"
 #include "scenery/Block.h"
 #include "scenery/CombineMeshes.h"
 #include "scenery/EffectManager.h"
@@ -117,6 +118,11 @@ void BuildGameScene(engine::Scene& scene) {
     tileManager->SetTemplate(BuildTileTemplate(scene));
     tileManager->SetSprites(art::SignSprites());
     tileManager->SetTextures(art::SurfaceTextures());
+    // The course the player picked in the Courses panel, or a random one.
+    tileManager->SetCourseSource([] {
+        const GameApplication* app = GameApplication::get();
+        return app ? app->GetUser().Course() : User::kRandomCourse;
+    });
 
     SceneObject* stepTemplate = scene.CreateTemplate("Step");
     stepTemplate->AddComponent<Step>();

@@ -5,13 +5,19 @@
 
 #include "app/Identity.h"
 #include "art/Animations.h"
+#include "art/Looks.h"
 #include "art/UiArt.h"
 #include "core/Player.h"
 #include "core/Touch.h"
+#include "course/Patterns.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Animator.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
+#include "profile/User.h"
 #include "screens/AnimatedButton.h"
 #include "screens/Decor.h"
 #include "screens/GameUI.h"
@@ -42,6 +48,7 @@ constexpr Color kWhite{1, 1, 1, 1};
 class Ui {
 public:
     explicit Ui(engine::Scene& scene) : m_scene(scene) {}
+    engine::Scene& GetScene() const { return m_scene; }
 
     template <typename W>
     W* Add(SceneObject* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
@@ -173,6 +180,204 @@ private:
 
 // Anchor height inside a parent of `height` for a row `y` units above its centre.
 Vector2 Row(float y, float height, float x = 0.5f) { return {x, 0.5f + y / height}; }
+
+
+constexpr Color kPanelCard = Color::Hex(0xFFFDF8);     // opaque: nothing of the lobby shows through
+constexpr Color kPanelInk2 = Color::Hex(0x5A6178);     // secondary words on the cards (over 5:1)
+constexpr Color kPanelShade{0.18f, 0.23f, 0.34f, 0.6f};
+constexpr Color kChoiceFill = Color::Hex(0xEEF3FA);    // behind a swatch or a course
+// The panels' buttons, dark enough for their white words (5:1 and more).
+constexpr Color kPanelViolet = Color::Hex(0x6C4FD8);
+constexpr Color kPanelTeal = Color::Hex(0x1A7A74);
+constexpr Color kPanelCoral = Color::Hex(0xB83A2C);
+constexpr const char* kRandomKey = "0100";
+constexpr const char* kCourseKeys[User::kCourses] = {"0101", "0102", "0103", "0104", "0105"};
+constexpr const char* kBestKey = "0106";
+constexpr const char* kWearingKey = "0115";
+constexpr const char* kOwnedKey = "0116";
+
+// Course `n`'s preview, from its own pattern file (a file that does not load draws an empty course).
+const engine::Sprite* CoursePicture(const engine::Scene& scene, int n) {
+    engine::Random random;
+    const Patterns patterns(scene.GetEngine().GetResources(), random, Patterns::FileName(n));
+    return art::CoursePreview(patterns, n);
+}
+
+struct BuiltPanels {
+    SceneObject* character = nullptr;
+    SceneObject* courses = nullptr;
+};
+
+// The mark of the chosen one among choices: a teal card behind the choice,
+// a little larger, so it shows as a ring. Made just before the choice, so
+// drawn under it.
+SceneObject* Selection(Ui& ui, SceneObject* parent, Vector2 anchor, Vector2 size, bool round) {
+    const auto w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    const engine::Sprite* sprite = round ? uiart::Disc(uiart::kTeal) : uiart::Card(w, h, 34, uiart::kTeal);
+    return &ui.Picture(parent, {.name = "Selected", .sprite = sprite, .anchor = anchor, .size = size})->Object();
+}
+
+BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
+    BuiltPanels built;
+    // Made first, moved last below, once the panels can be given it.
+    auto* shopObject = &ui.Fill(lobbyObject, "ShopPanel")->Object();
+    auto* shop = shopObject->AddComponent<Shop>();
+
+    // A panel over the lobby: its shade, its card and title, the shop and back buttons.
+    struct Frame {
+        SceneObject* object;
+        SceneObject* card;
+        float height;
+    };
+    auto frame = [&](const char* titleKey, MenuPanel* panel, SceneObject* panelObject, Vector2 size) {
+        panel->SetShop(shop);
+        panelObject->AddComponent<Dispatch>();
+        panelObject->AddComponent<Modal>(lobby);
+        // The shade takes presses, so nothing of the lobby under it is pressed;
+        // a press on it closes the shop over the panel.
+        engine::Image* shade = ui.Shade(panelObject, "Dim", kPanelShade, true);
+        shade->Object().AddComponent<PressRelay>([shop] { shop->Close(); });
+        engine::Image* card = ui.Picture(panelObject, {.name = "Card",
+                                                       .sprite = uiart::Card(static_cast<int>(size.x),
+                                                                             static_cast<int>(size.y), 48, kPanelCard),
+                                                       .offset = {0, 20}, .size = size, .takesPresses = true});
+        SceneObject* c = &card->Object();
+        ui.Label(c, {.name = "Title", .key = titleKey, .anchor = Row(size.y * 0.5f - 60, size.y), .width = size.x - 40,
+                     .size = 48, .bold = true});
+        const float buttonsY = -size.y * 0.5f + 80;
+        ui.WordButton(c, {.name = "ShopButton", .key = "0035", .fill = kPanelViolet,
+                          .anchor = Row(buttonsY, size.y, 0.5f - 150.0f / size.x), .size = {260, 92}},
+                      [panel] { panel->OnClickShop(); });
+        ui.WordButton(c, {.name = "BackButton", .key = "0036", .fill = kPanelTeal,
+                          .anchor = Row(buttonsY, size.y, 0.5f + 150.0f / size.x), .size = {260, 92}},
+                      [panel] { panel->OnClickBack(); });
+        return Frame{panelObject, c, size.y};
+    };
+
+    // Character: the look large as the run draws it, then a swatch for each look.
+    {
+        SceneObject* o = &ui.Fill(lobbyObject, "CharacterPanel")->Object();
+        auto* panel = o->AddComponent<Character>();
+        const Frame f = frame("0033", panel, o, {640, 1000});
+        Character::Wiring cw;
+        for (int n = 0; n < User::kLooks; ++n) {
+            cw.portraits[static_cast<std::size_t>(n)] = art::CharacterPortrait(n);
+            cw.nameKeys[static_cast<std::size_t>(n)] = art::Look(n).nameKey;
+        }
+        cw.wearingKey = kWearingKey;
+        ui.Picture(f.card, {.name = "Stand", .sprite = uiart::Disc(kChoiceFill), .anchor = Row(190, f.height),
+                            .size = {380, 380}});
+        cw.portrait = ui.Picture(f.card, {.name = "Portrait", .sprite = cw.portraits[0], .anchor = Row(190, f.height),
+                                          .size = {340, 340}});
+        cw.name = ui.Label(f.card, {.name = "LookName", .anchor = Row(-40, f.height), .width = 560, .size = 42,
+                                    .bold = true});
+        cw.statusCoin = &ui.Picture(f.card, {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin),
+                                             .anchor = Row(-96, f.height), .offset = {-70, 0}, .size = {40, 40}})
+                             ->Object();
+        cw.status = ui.Label(f.card, {.name = "Status", .anchor = Row(-96, f.height), .width = 300, .size = 32,
+                                      .color = kPanelInk2, .bold = true});
+        for (int n = 0; n < User::kLooks; ++n) {
+            const float x = (static_cast<float>(n) - 2.0f) * 118.0f;
+            const Vector2 at = Row(-220, f.height, 0.5f + x / 640.0f);
+            cw.selected[static_cast<std::size_t>(n)] = Selection(ui, f.card, at, {128, 128}, true);
+            const std::string swatchName = "Swatch" + std::to_string(n);
+            AnimatedButton* swatch = ui.Button(f.card, {.name = swatchName.c_str(), .sprite = uiart::Disc(kChoiceFill),
+                                                        .anchor = at, .size = {108, 108}},
+                                               [panel, n] { panel->Choose(n); });
+            ui.Picture(&swatch->Object(), {.name = "Look", .sprite = cw.portraits[static_cast<std::size_t>(n)],
+                                           .size = {96, 96}});
+            cw.locks[static_cast<std::size_t>(n)] =
+                &ui.Picture(&swatch->Object(), {.name = "Lock", .sprite = uiart::IconPicture(Icon::Coin),
+                                                .offset = {36, -36}, .size = {40, 40}})->Object();
+        }
+        panel->Wire(cw);
+        shop->SetOnBought([panel] { panel->ShowWorn(); });
+        o->SetActive(false);
+        built.character = o;
+    }
+
+    // Courses: random (the default) or one of the five, each with its preview and the best on it.
+    {
+        SceneObject* o = &ui.Fill(lobbyObject, "StagePanel")->Object();
+        auto* panel = o->AddComponent<Stage>();
+        const Frame f = frame("0034", panel, o, {660, 1060});
+        Stage::Wiring sw;
+        sw.selected[0] = Selection(ui, f.card, Row(360, f.height), {384, 112}, false);
+        ui.WordButton(f.card, {.name = "Random", .key = kRandomKey, .fill = kPanelCoral, .anchor = Row(360, f.height),
+                               .size = {360, 88}},
+                      [panel] { panel->Pick(User::kRandomCourse); });
+        // Patterns are read once per file by the course; the previews read them the same way.
+        for (int n = 1; n <= User::kCourses; ++n) {
+            const bool top = n <= 3;
+            const float x = top ? (static_cast<float>(n) - 2.0f) * 208.0f : (n == 4 ? -104.0f : 104.0f);
+            const float y = top ? 140.0f : -185.0f;
+            const Vector2 at = Row(y, f.height, 0.5f + x / 660.0f);
+            sw.selected[static_cast<std::size_t>(n)] = Selection(ui, f.card, at, {212, 320}, false);
+            const std::string courseName = "Course" + std::to_string(n);
+            AnimatedButton* choice = ui.Button(f.card, {.name = courseName.c_str(), .sprite = uiart::Card(192, 300, 28, kChoiceFill),
+                                                        .anchor = at, .size = {192, 300}},
+                                               [panel, n] { panel->Pick(n); });
+            SceneObject* c = &choice->Object();
+            ui.Picture(c, {.name = "Preview", .sprite = CoursePicture(ui.GetScene(), n), .anchor = Row(40, 300), .size = {168, 168}});
+            ui.Label(c, {.name = "Name", .key = kCourseKeys[n - 1], .anchor = Row(-76, 300), .width = 184, .size = 28,
+                         .bold = true});
+            ui.Label(c, {.name = "BestLabel", .key = kBestKey, .anchor = Row(-118, 300), .offset = {-6, 0}, .width = 90,
+                         .size = 24, .color = kPanelInk2, .align = engine::Text::Align::Right, .pivot = {1, 0.5f}});
+            sw.bests[static_cast<std::size_t>(n - 1)] =
+                ui.Label(c, {.name = "Best", .anchor = Row(-118, 300), .offset = {6, 0}, .width = 90, .size = 28,
+                             .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+        }
+        panel->Wire(sw);
+        o->SetActive(false);
+        built.courses = o;
+    }
+
+    // The shop: over the panel it was opened from, its card covering that
+    // panel's card; a tap outside it closes it.
+    shopObject->SetParent(nullptr, false);
+    shopObject->SetParent(lobbyObject, false);  // now the last child: drawn over the panels
+    {
+        constexpr float kH = 1100;
+        ui.Shade(shopObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.35f}, false);
+        engine::Image* card = ui.Picture(shopObject, {.name = "Card",
+                                                      .sprite = uiart::Card(680, static_cast<int>(kH), 48, uiart::kWhite),
+                                                      .offset = {0, 20}, .size = {680, kH}, .takesPresses = true});
+        SceneObject* c = &card->Object();
+        ui.Label(c, {.name = "Title", .key = "0035", .anchor = Row(kH * 0.5f - 60, kH), .width = 600, .size = 48,
+                     .bold = true});
+        Shop::Wiring shw;
+        shw.ownedKey = kOwnedKey;
+        ui.Picture(c, {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin), .anchor = Row(kH * 0.5f - 130, kH),
+                       .offset = {-60, 0}, .size = {48, 48}});
+        shw.gold = ui.Label(c, {.name = "Gold", .anchor = Row(kH * 0.5f - 130, kH), .offset = {-30, 0}, .width = 240,
+                                .size = 38, .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+        for (int look = 1; look < User::kLooks; ++look) {
+            const float y = 250.0f - 190.0f * static_cast<float>(look - 1);
+            const std::string rowName = "Row" + std::to_string(look);
+            engine::Image* row = ui.Picture(c, {.name = rowName.c_str(), .sprite = uiart::Card(600, 170, 32, kChoiceFill),
+                                                .anchor = Row(y, kH), .size = {600, 170}});
+            SceneObject* r = &row->Object();
+            ui.Picture(r, {.name = "Look", .sprite = art::CharacterPortrait(look), .anchor = {0, 0.5f}, .offset = {90, 0},
+                           .size = {150, 150}});
+            ui.Label(r, {.name = "Name", .key = art::Look(look).nameKey, .anchor = {0, 0.5f}, .offset = {180, 0},
+                         .width = 200, .size = 32, .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});
+            AnimatedButton* buy = ui.Button(r, {.name = "Buy", .sprite = uiart::Card(210, 88, 44, kPanelViolet),
+                                                .anchor = {1, 0.5f}, .offset = {-125, 0}, .size = {210, 88}},
+                                            [shop, look] { shop->Buy(look); });
+            Shop::Row& sr = shw.rows[static_cast<std::size_t>(look)];
+            sr.buy = buy;
+            sr.coin = &ui.Picture(&buy->Object(), {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin),
+                                                   .anchor = {0, 0.5f}, .offset = {34, 0}, .size = {38, 38}})->Object();
+            sr.price = ui.Label(&buy->Object(), {.name = "Price", .offset = {14, 2}, .width = 150, .size = 32,
+                                                 .color = uiart::kWhite, .bold = true});
+        }
+        ui.Label(c, {.name = "About", .key = "0039", .anchor = Row(-kH * 0.5f + 70, kH), .width = 620, .size = 26,
+                     .color = kPanelInk2});
+        shop->Wire(shw);
+    }
+    shopObject->SetActive(false);
+    return built;
+}
 
 void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, EffectManager* effects) {
     Lobby::Wiring w;
@@ -312,61 +517,12 @@ void BuildLobby(Ui& ui, SceneObject* lobbyObject, Lobby* lobby, Player* player, 
                        [lobby] { lobby->OnClickExit(); });
     column->Object().SetActive(false);
 
-    // The menu panels and their shop, over the lobby.
-    auto* shopObject = &ui.Fill(lobbyObject, "ShopPanel")->Object();
-    auto* shop = shopObject->AddComponent<Shop>();
-    auto menuPanel = [&](const char* name, const char* titleKey, const char* textKey, Icon icon, MenuPanel* (*add)(SceneObject*)) {
-        SceneObject* panelObject = &ui.Fill(lobbyObject, name)->Object();
-        MenuPanel* panel = add(panelObject);
-        panel->SetShop(shop);
-        panelObject->AddComponent<Dispatch>();
-        panelObject->AddComponent<Modal>(lobby);
-        // The shade takes no presses, so a tap beside the shop's card closes the shop.
-        ui.Shade(panelObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.45f}, false);
-        engine::Image* card = ui.Picture(panelObject, {.name = "Card",
-                                                       .sprite = uiart::Card(600, 760, 48, uiart::kPanel),
-                                                       .offset = {0, 40}, .size = {600, 760}, .takesPresses = true});
-        ui.Label(&card->Object(), {.name = "Title", .key = titleKey, .anchor = Row(320, 760), .width = 560, .size = 48,
-                                   .bold = true});
-        ui.Picture(&card->Object(), {.name = "Picture", .sprite = uiart::IconPicture(icon), .anchor = Row(110, 760),
-                                     .size = {260, 260}});
-        ui.Label(&card->Object(), {.name = "About", .key = textKey, .anchor = Row(-90, 760), .width = 560, .size = 30});
-        ui.WordButton(&card->Object(), {.name = "ShopButton", .key = "0035", .fill = uiart::kViolet,
-                                        .anchor = Row(-200, 760), .size = {300, 92}},
-                                       [panel] { panel->OnClickShop(); });
-        ui.WordButton(&card->Object(), {.name = "BackButton", .key = "0036", .fill = uiart::kTeal,
-                                        .anchor = Row(-310, 760), .size = {300, 92}},
-                                       [panel, panelObject] {
-                                           panelObject->SetActive(false);
-                                           panel->OnClickBack();
-                                       });
-        panelObject->SetActive(false);
-        return panelObject;
-    };
-    SceneObject* characterPanel = menuPanel("CharacterPanel", "0033", "0037", Icon::Character,
-                                            [](SceneObject* o) -> MenuPanel* { return o->AddComponent<Character>(); });
-    SceneObject* coursePanel = menuPanel("StagePanel", "0034", "0038", Icon::Course,
-                                         [](SceneObject* o) -> MenuPanel* { return o->AddComponent<Stage>(); });
-    character->onClick().AddListener([characterPanel] { characterPanel->SetActive(true); });
-    course->onClick().AddListener([coursePanel] { coursePanel->SetActive(true); });
-
-    // The shop: above the menu panels; a tap outside its card closes it.
-    shopObject->SetParent(lobbyObject, false);  // now the last child: drawn over the panels
-    engine::Image* shopCard = ui.Picture(shopObject, {.name = "Card",
-                                                      .sprite = uiart::Card(560, 560, 48, uiart::kWhite),
-                                                      .offset = {0, 40}, .size = {560, 560}, .takesPresses = true});
-    ui.Label(&shopCard->Object(), {.name = "Title", .key = "0035", .anchor = Row(220, 560), .width = 520, .size = 46,
-                                   .bold = true});
-    for (int n = 0; n < Lobby::kPanels; ++n) {
-        const float x = (static_cast<float>(n) - 1.0f) * 160.0f;
-        ui.Picture(&shopCard->Object(), {.name = "Icon", .sprite = uiart::IconPicture(cards[n].icon),
-                                         .anchor = Row(60, 560, 0.5f + x / 560.0f), .size = {110, 110}});
-        ui.Label(&shopCard->Object(), {.name = "Name", .key = cards[n].key, .anchor = Row(-30, 560, 0.5f + x / 560.0f),
-                                       .width = 160, .size = 24});
-    }
-    ui.Label(&shopCard->Object(), {.name = "About", .key = "0039", .anchor = Row(-150, 560), .width = 520, .size = 28,
-                                   .color = uiart::kMutedText});
-    shopObject->SetActive(false);
+    // The menu panels and their shop, over everything else of the lobby
+    // (built last, so drawn last), on opaque cards over a shade that keeps
+    // presses from the lobby beneath.
+    BuiltPanels panels = BuildMenuPanels(ui, lobbyObject, lobby);
+    character->onClick().AddListener([o = panels.character] { o->SetActive(true); });
+    course->onClick().AddListener([o = panels.courses] { o->SetActive(true); });
 
     lobby->Wire(w);
 }
@@ -407,14 +563,16 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
     touchImageL->Object().SetActive(false);
     touchImageR->Object().SetActive(false);
 
-    // The score on a pale plate: the course's dark rocks pass behind it.
-    ui.Picture(gameObject, {.name = "ScorePlate", .sprite = uiart::Card(360, 150, 48, Color::Hex(0xFFFFFF, 0.8f)),
-                            .anchor = kTop, .offset = {0, -150}, .size = {360, 150}})->raycastTarget = false;
-    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -150}, .width = 600,
-                                                .size = 120, .bold = true});
+    // The score, its group and the gauge sit close under the top edge: the
+    // floating "+N" labels over the course stay below them. The score lies
+    // on a pale plate, so the course's dark rocks pass behind it.
+    ui.Picture(gameObject, {.name = "ScorePlate", .sprite = uiart::Card(320, 128, 44, Color::Hex(0xFFFFFF, 0.8f)),
+                            .anchor = kTop, .offset = {0, -100}, .size = {320, 128}})->raycastTarget = false;
+    engine::Text* score = ui.Label(gameObject, {.name = "Score", .anchor = kTop, .offset = {0, -100}, .width = 600,
+                                                .size = 104, .bold = true});
     engine::Image* groupPill = ui.Picture(gameObject, {.name = "GroupPill",
-                                                       .sprite = uiart::Card(240, 60, 30, uiart::kPanel),
-                                                       .anchor = kTop, .offset = {0, -244}, .size = {240, 60}});
+                                                       .sprite = uiart::Card(240, 56, 28, uiart::kPanel),
+                                                       .anchor = kTop, .offset = {0, -186}, .size = {240, 56}});
     ui.Label(&groupPill->Object(), {.name = "GroupLabel", .key = "0003", .offset = {10, 2}, .width = 150, .size = 28,
                                     .color = uiart::kMutedText, .align = engine::Text::Align::Right,
                                     .pivot = {1, 0.5f}});
@@ -431,14 +589,17 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
                                                         .bold = true, .pivot = {0, 0.5f}});
     engine::Image* track = ui.Picture(gameObject, {.name = "GaugeTrack",
                                                    .sprite = uiart::Card(540, 40, 20, Color{1, 1, 1, 0.7f}),
-                                                   .anchor = kTop, .offset = {0, -312}, .size = {540, 40}});
+                                                   .anchor = kTop, .offset = {0, -240}, .size = {540, 40}});
     engine::Image* bar = ui.Picture(&track->Object(), {.name = "Gauge", .sprite = uiart::Card(524, 26, 13, kWhite),
                                                        .offset = {0, 2}, .size = {524, 26}});
     bar->filled = true;
     bar->fillMethod = engine::Image::FillMethod::Horizontal;
     bar->Object().AddComponent<GaugeTint>();
-    engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral, .anchor = kTop,
-                                                 .offset = {0, -380}, .size = {300, 64}});
+    // The record badge in the top left corner, level with the gold: the
+    // labels' path down the middle of the screen stays clear.
+    engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral,
+                                                 .anchor = {0, 1}, .offset = {130, -66}, .size = {220, 64},
+                                                 .textSize = 30});
     gameUI->Wire(GameUI::Wiring{.record = &record->Object(),
                                 .touchL = &touchImageL->Object(),
                                 .touchR = &touchImageR->Object(),
@@ -455,7 +616,8 @@ void BuildResult(Ui& ui, SceneObject* resultObject, Player* player) {
     w.player = player;
     ui.Shade(resultObject, "Dim", Color{0.18f, 0.23f, 0.34f, 0.3f}, false);
     constexpr float kCardH = 600;
-    engine::Image* card = ui.Picture(resultObject, {.name = "Card", .sprite = uiart::Card(620, 600, 56, uiart::kPanel),
+    // Opaque: the scenery does not show through the card.
+    engine::Image* card = ui.Picture(resultObject, {.name = "Card", .sprite = uiart::Card(620, 600, 56, kPanelCard),
                                                     .anchor = kTop, .offset = {0, -390}, .size = {620, kCardH}});
     SceneObject* c = &card->Object();
     using A = engine::Text::Align;

@@ -256,11 +256,13 @@ std::shared_ptr<const AnimatorController> ScoreLabel() {
     auto c = std::make_shared<AnimatorController>();
     c->name = "ScoreLabel";
     c->defaultState = "Score_Float";
-    // Pops up, rises and slows, fades out over its last part, then hides.
+    // Pops up and settles down towards the course as it fades over its last
+    // part, then hides. It sinks rather than rises: above its height lie the
+    // run's score and gauge, at the top of the screen.
     AnimatorState s{.name = "Score_Float", .length = kLife, .events = {{kLife, "Finish"}}};
-    s.tracks.push_back(Track("", P::PositionY, {{0.0f, Floating::kHeight, I::EaseOut}, {kLife, Floating::kHeight + 0.7f}}));
+    s.tracks.push_back(Track("", P::PositionY, {{0.0f, Floating::kHeight, I::EaseOut}, {kLife, Floating::kHeight - 0.6f}}));
     for (P p : {P::ScaleX, P::ScaleY, P::ScaleZ}) {
-        s.tracks.push_back(Track("", p, {{0.0f, 0.4f, I::EaseOut}, {0.09f, 1.2f}, {0.2f, 1.0f}}));
+        s.tracks.push_back(Track("", p, {{0.0f, 0.3f, I::EaseOut}, {0.1f, 1.15f}, {0.22f, 1.0f}}));
     }
     s.tracks.push_back(Track("", P::Opacity, {{0.0f, 1.0f}, {0.45f, 1.0f, I::Linear}, {kLife, 0.0f}}));
     c->states.push_back(std::move(s));

@@ -8,11 +8,15 @@
 
 #include "art/ArtLandingDust.h"
 #include "art/ArtTileLook.h"
+#include "art/Looks.h"
 #include "core/CameraController.h"
+#include "engine/Mesh.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "scenery/BlobShadow.h"
 #include "scenery/CombineMeshes.h"
+#include "profile/User.h"
+#include "shell/GameApplication.h"
 
 namespace brimlet::art {
 
@@ -91,8 +95,8 @@ std::shared_ptr<engine::Mesh> GlassTileMesh() {
 
 // ---- the character ----
 
-std::vector<Part> CharacterParts() {
-    static const std::vector<Part> parts = [] {
+std::vector<Part> MakeCharacterParts(const LookInfo& look) {
+    {
         std::vector<Part> p;
         const Vector3 centre{0.0f, 0.25f, 0.0f};
         const Vector3 radii{0.22f, 0.215f, 0.21f};
@@ -100,10 +104,10 @@ std::vector<Part> CharacterParts() {
 
         MeshBuilder b;
         AddIcosphere(b, At(centre, {}, radii), 2,
-                     Paint{Mix(palette::Body, palette::Highlight, 0.15f), palette::Body, palette::BodyShade, 0.6f, 0.02f, 3});
+                     Paint{Mix(look.body, palette::Highlight, 0.15f), look.body, look.shade, 0.6f, 0.02f, 3});
         // A paler breast under the face.
         auto body = b.Build("character_body");
-        PaintFacing(*body, Direction(kFaceYaw, -38.0f), 0.8f, palette::Belly);
+        PaintFacing(*body, Direction(kFaceYaw, -38.0f), 0.8f, look.belly);
         p.push_back({"Body", {}, std::move(body)});
 
         for (float side : {-1.0f, 1.0f}) {
@@ -137,7 +141,7 @@ std::vector<Part> CharacterParts() {
             const float yaw = kFaceYaw + side * 92.0f;
             const Vector3 d = Direction(yaw, -22.0f);
             AddIcosphere(b, At(surface(d) - d * 0.012f, {-20.0f, yaw, side * -25.0f}, {0.028f, 0.075f, 0.06f}), 1,
-                         Solid(palette::BodyShade, 0.03f, 7));
+                         Solid(look.shade, 0.03f, 7));
         }
         p.push_back({"Wings", {}, b.Build("character_wings")});
 
@@ -154,12 +158,33 @@ std::vector<Part> CharacterParts() {
             const Vector3 back = Direction(kFaceYaw + 180.0f, 0.0f) * 0.025f;
             AddIcosphere(b, At(Vector3{0.0f, 0.47f, 0.0f} + back * (side > 0 ? 1.0f : -0.4f),
                                {side * 14.0f - 25.0f, kFaceYaw, 0.0f}, {0.018f, 0.05f, 0.03f}),
-                         1, Solid(side > 0 ? palette::BodyShade : palette::Body, 0.03f, 11));
+                         1, Solid(side > 0 ? look.shade : look.body, 0.03f, 11));
         }
         p.push_back({"Tuft", {}, b.Build("character_tuft")});
+        if (look.crown) {
+            // A little gold crown over the tuft: a band and five points, tilted back a touch.
+            const Matrix4 at = At({0.0f, 0.43f, 0.015f}, {-10.0f, 0.0f, 0.0f});
+            const Paint gold{Mix(palette::Gold, palette::Highlight, 0.3f), palette::Gold, Scale(palette::Gold, 0.8f), 0.6f,
+                             0.03f, 13};
+            AddCylinder(b, at, 0.075f, 0.08f, 0.04f, 10, gold);
+            for (int i = 0; i < 5; ++i) {
+                const Vector3 d = Direction(kFaceYaw + 72.0f * static_cast<float>(i), 0.0f);
+                AddCylinder(b, at * At(Vector3{d.x * 0.068f, 0.035f, d.z * 0.068f}), 0.018f, 0.0f, 0.05f, 4, gold);
+            }
+            AddIcosphere(b, at * At(Vector3{Direction(kFaceYaw, 0.0f).x * 0.08f, 0.02f, Direction(kFaceYaw, 0.0f).z * 0.08f}, 0.016f),
+                         1, Solid(palette::Cheek));
+            p.push_back({"Crown", {}, b.Build("character_crown")});
+        }
         return p;
-    }();
-    return parts;
+    }
+}
+
+const std::vector<Part>& CharacterParts(int look) {
+    static std::vector<std::vector<Part>> parts(kLooks);
+    const int n = look >= 0 && look < kLooks ? look : 0;
+    auto& slot = parts[static_cast<std::size_t>(n)];
+    if (slot.empty()) slot = MakeCharacterParts(Look(n));
+    return slot;
 }
 
 // ---- the scenery ----
@@ -380,12 +405,21 @@ void DressTile(engine::SceneObject& tile) {
             sprite->size = {kSignSize, kSignSize};
             sprite->color = Color{1, 1, 1, 1};
         }
+        // A count's numeral, lying flat and never turned, a hair over the sign.
+        engine::SceneObject* numeral = tile.GetScene().CreateObject("Numeral", &tile);
+        numeral->GetTransform().SetLocalPosition({0.0f, kSignLift * 2.0f, 0.0f});
+        numeral->GetTransform().SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+        auto* sprite = numeral->AddComponent<engine::SpriteRenderer>();
+        sprite->size = {kSignSize, kSignSize};
+        sprite->color = Color{1, 1, 1, 1};
     }
 }
 
 void BuildCharacter(engine::Scene& scene, engine::SceneObject& player) {
     engine::SceneObject* model = scene.CreateObject("Model", &player);
-    AddParts(scene, *model, CharacterParts(), NewMaterial("Character"));
+    AddParts(scene, *model, CharacterParts(0), NewMaterial("Character"));
+    // The profile's look replaces the first one from the first frame on.
+    model->AddComponent<CharacterLook>();
     // The parts share one material: drawn as one mesh, posed with the model.
     model->AddComponent<CombineMeshes>();
 
@@ -446,6 +480,52 @@ void BuildStep(engine::Scene& scene, engine::SceneObject& step) {
 void DressScoreLabel(engine::TextMesh& text) {
     text.color = palette::Ink;
     text.size = 0.24f;
+}
+
+std::shared_ptr<engine::Mesh> CharacterMesh(int look) {
+    static std::vector<std::shared_ptr<engine::Mesh>> meshes(kLooks);
+    const int n = look >= 0 && look < kLooks ? look : 0;
+    auto& slot = meshes[static_cast<std::size_t>(n)];
+    if (!slot) {
+        std::vector<engine::MeshPart> parts;
+        for (const Part& part : CharacterParts(n)) parts.push_back({part.mesh.get(), Matrix4::TRS(part.position, {}, {1, 1, 1})});
+        slot = std::make_shared<engine::Mesh>();
+        slot->name = "character";
+        engine::MergeMeshes(parts, *slot);
+    }
+    return slot;
+}
+
+void CharacterLook::OnLateUpdate() {
+    const GameApplication* app = GameApplication::get();
+    const int look = app ? app->GetUser().Look() : 0;
+    if (look == m_shown) return;
+    m_shown = look;
+    // Before the merge the parts are drawn: give each its mesh of the look.
+    // The crown is a part of the last look only; its holder is made on demand.
+    const std::vector<Part>& parts = CharacterParts(look);
+    for (engine::SceneObject* child : Object().Children()) {
+        auto* filter = child->GetComponent<engine::MeshFilter>();
+        if (!filter) continue;
+        filter->sharedMesh.reset();
+        for (const Part& part : parts) {
+            if (part.name == child->Name()) filter->sharedMesh = part.mesh;
+        }
+    }
+    // After it, the model itself draws the whole.
+    if (auto* merged = Object().GetComponent<engine::MeshFilter>()) merged->sharedMesh = CharacterMesh(look);
+}
+
+std::shared_ptr<const engine::Sprite> NumeralFor(const std::shared_ptr<const engine::Sprite>& sign) {
+    if (!sign) return nullptr;
+    const auto& signs = SignSprites();
+    const auto& numerals = NumeralSprites();
+    // Counts are signs 1..3, switch tiles that count 6..8 (table order).
+    for (std::size_t n = 0; n < 3; ++n) {
+        if (sign == signs[1 + n]) return numerals[n];
+        if (sign == signs[6 + n]) return numerals[3 + n];
+    }
+    return nullptr;
 }
 
 }  // namespace brimlet::art

@@ -164,6 +164,11 @@ std::shared_ptr<engine::Mesh> TileMesh();
 // The tile's sign pictures in the tile's table order: switch; counts 1..3;
 // long hops of 2 and 3; switch with counts 1..3; switch with long hops.
 const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites();
+// The numerals of the count signs, drawn upright beside the turned sign:
+// 1..3 for plain counts, then 1..3 for switch tiles that count.
+const std::vector<std::shared_ptr<const engine::Sprite>>& NumeralSprites();
+// The numeral a count sign goes with, or null for any other sign.
+std::shared_ptr<const engine::Sprite> NumeralFor(const std::shared_ptr<const engine::Sprite>& sign);
 // The tile's surface textures in table order: plain, long 2, long 3, counts 1..3.
 const std::vector<std::shared_ptr<const engine::Texture>>& SurfaceTextures();
 std::shared_ptr<const engine::Sprite> ShadowSprite();

@@ -135,9 +135,10 @@ std::shared_ptr<const engine::Sprite> MakeSign(std::string name, const std::func
     return sprite;
 }
 
-void PaintCount(Picture& pic, int n, float numeralHeight, P pointerTip, float pointerSize) {
+// A count's sign is its arrowhead alone: the tile turns the sign towards the
+// other lane, and the numeral lies beside it upright (NumeralSprites).
+void PaintCount(Picture& pic, P pointerTip, float pointerSize) {
     PaintShape(pic, Pointer(pointerTip, pointerSize, pointerSize * 0.95f), palette::LaneSwitch, true);
-    PaintShape(pic, Numeral(n, {0.0f, -0.1f}, numeralHeight), palette::Ink, false);
 }
 
 // ---- the surfaces ----
@@ -187,7 +188,7 @@ const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
         // 1..3: counts.
         for (int n = 1; n <= 3; ++n) {
             s.push_back(MakeSign(names[static_cast<std::size_t>(n)],
-                                 [&](Picture& pic) { PaintCount(pic, n, 1.06f, {0.0f, 0.86f}, 0.28f); }));
+                                 [&](Picture& pic) { PaintCount(pic, {0.0f, 0.86f}, 0.28f); }));
         }
         // 4, 5: long hops.
         for (int k = 2; k <= 3; ++k) {
@@ -199,7 +200,7 @@ const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
         for (int n = 1; n <= 3; ++n) {
             s.push_back(MakeSign(
                 names[static_cast<std::size_t>(n + 5)],
-                [&](Picture& pic) { PaintCount(pic, n, 0.74f, {0.0f, 0.58f}, 0.19f); }, &ring));
+                [&](Picture& pic) { PaintCount(pic, {0.0f, 0.58f}, 0.19f); }, &ring));
         }
         // 9, 10: switch tiles with long hops.
         for (int k = 2; k <= 3; ++k) {
@@ -207,6 +208,21 @@ const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
                 names[static_cast<std::size_t>(k + 7)],
                 [&](Picture& pic) { PaintShape(pic, Chevrons(k, k == 2 ? 0.8f : 0.68f, {0, 0}), palette::LongHop, true); },
                 &ring));
+        }
+        return s;
+    }();
+    return sprites;
+}
+
+const std::vector<std::shared_ptr<const engine::Sprite>>& NumeralSprites() {
+    static const std::vector<std::shared_ptr<const engine::Sprite>> sprites = [] {
+        std::vector<std::shared_ptr<const engine::Sprite>> s;
+        // Large on a plain count, smaller inside a switch tile's ring.
+        for (float height : {1.0f, 0.7f}) {
+            for (int n = 1; n <= 3; ++n) {
+                s.push_back(MakeSign((height > 0.8f ? "numeral_" : "numeral_small_") + std::to_string(n),
+                                     [&](Picture& pic) { PaintShape(pic, Numeral(n, {0.0f, 0.0f}, height), palette::Ink, false); }));
+            }
         }
         return s;
     }();

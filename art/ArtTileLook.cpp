@@ -12,16 +12,30 @@ void TileLook::OnCreate() {
     m_tile = Object().GetComponent<Tile>();
     m_filter = Object().GetComponent<engine::MeshFilter>();
     m_renderer = Object().GetComponent<engine::MeshRenderer>();
+    if (engine::SceneObject* sign = Object().FindChild("Sign")) m_sign = sign->GetComponent<engine::SpriteRenderer>();
+    if (engine::SceneObject* numeral = Object().FindChild("Numeral")) {
+        m_numeral = numeral->GetComponent<engine::SpriteRenderer>();
+    }
 }
 
 // A tile is shown each time it is laid; its pattern is set by then.
 void TileLook::OnShow() {
     m_shown = Look::Unset;
     Apply();
+    FollowSign();
 }
 
 // A shown tile can be laid again without being hidden first; keep up with it.
-void TileLook::OnLateUpdate() { Apply(); }
+void TileLook::OnLateUpdate() {
+    Apply();
+    FollowSign();
+}
+
+void TileLook::FollowSign() {
+    if (!m_sign || !m_numeral) return;
+    m_numeral->sprite = art::NumeralFor(m_sign->sprite);
+    m_numeral->color = m_sign->color;
+}
 
 void TileLook::Apply() {
     // A tile copy is shown once, briefly, when it is made and before it is

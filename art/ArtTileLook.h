@@ -3,6 +3,11 @@
 // tile itself sets the opacity (glass, hidden and decoy tiles change only the
 // alpha of the material's colour); this sets the colour's red, green and blue
 // and the slab's mesh, and leaves the alpha alone.
+//
+// A count's sign is turned towards the other lane; its numeral is drawn by
+// the tile's "Numeral" picture, which lies flat and unturned beside it, so
+// the player reads it upright on either lane. It follows the sign's picture
+// and opacity every frame.
 #pragma once
 
 #include <memory>
@@ -13,6 +18,7 @@ namespace engine {
 struct Mesh;
 class MeshFilter;
 class MeshRenderer;
+class SpriteRenderer;
 }  // namespace engine
 
 namespace brimlet {
@@ -35,10 +41,13 @@ protected:
 private:
     enum class Look { Unset, Clay, Glass };
     void Apply();
+    void FollowSign();
 
     Tile* m_tile = nullptr;
     engine::MeshFilter* m_filter = nullptr;
     engine::MeshRenderer* m_renderer = nullptr;
+    engine::SpriteRenderer* m_sign = nullptr;
+    engine::SpriteRenderer* m_numeral = nullptr;
     Look m_shown = Look::Unset;
 };
 

@@ -49,9 +49,17 @@ Tile* TileManager::CreateTile() {
     return copy->GetComponent<Tile>();
 }
 
+const Patterns* TileManager::CoursePatterns(int32_t number) const {
+    if (!m_patternsList || number < 1 || number > static_cast<int32_t>(m_patternsList->size())) return nullptr;
+    return (*m_patternsList)[static_cast<std::size_t>(number - 1)].get();
+}
+
 void TileManager::Init() {
     m_stop = true;
-    m_patternsIndex = GetEngine().GetRandom().Range(0, static_cast<int32_t>(m_patternsList->size()));
+    const auto courses = static_cast<int32_t>(m_patternsList->size());
+    // A picked course takes no random draw.
+    const int32_t course = m_courseSource ? m_courseSource() : 0;
+    m_patternsIndex = course >= 1 && course <= courses ? course - 1 : GetEngine().GetRandom().Range(0, courses);
     m_patterns = (*m_patternsList)[static_cast<std::size_t>(m_patternsIndex)].get();
     m_patterns->Init();
     for (Tile* t : m_totalList) t->Init();

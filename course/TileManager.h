@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     const std::vector<Tile*>& DummyList() const { return m_dummyList; }
     const std::vector<Tile*>& TotalList() const { return m_totalList; }
     int PatternsIndex() const { return m_patternsIndex; }
+    // Asked at each Init which course to lay: 0 for a random one, else its
+    // number (1 to the number of pattern files); another number counts as 0.
+    // Without it every run draws its course at random.
+    void SetCourseSource(std::function<int32_t()> source) { m_courseSource = std::move(source); }
+    // The pattern sequencer of course `number` (1 ..), or null.
+    const Patterns* CoursePatterns(int32_t number) const;
     // The tile of the row with this course index, if it is still laid.
     Tile* TileAt(int32_t courseIndex) const;
 
@@ -82,6 +89,7 @@ private:
     std::shared_ptr<std::vector<std::unique_ptr<Patterns>>> m_patternsList;
     Patterns* m_patterns = nullptr;
     int m_patternsIndex = -1;
+    std::function<int32_t()> m_courseSource;
 };
 
 }  // namespace brimlet

@@ -45,6 +45,7 @@ public:
     std::shared_ptr<const AudioClip> clip;
     bool loop = false;
     bool mute = false;
+    float volume = 1.0f;  // gain, 0 (silent) to 1 (the clip as recorded); mute silences it whatever it is
 
     void Play();  // from the beginning
     void Stop();

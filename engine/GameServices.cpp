@@ -74,6 +74,13 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, std
     std::tm local{};
     if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     auto& entries = m_boards[board];
+    // The board is sorted best first: the player's first row is their best.
+    const auto own = std::find_if(entries.begin(), entries.end(),
+                                  [&](const LeaderboardEntry& e) { return e.player == m_player; });
+    if (own != entries.end() && own->score == score) {
+        if (done) done(true);
+        return;
+    }
     entries.push_back(LeaderboardEntry{score, m_player, date});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });

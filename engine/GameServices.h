@@ -69,6 +69,9 @@ public:
     bool IsAuthenticated() const override { return m_signedIn; }
     std::string GetIdToken() const override { return m_signedIn ? m_token : std::string(); }
     void SignOut() override;
+    // Adds the score to the board as a row of its own, dated today, unless it
+    // is the player's best already on the board: like a provider, the board
+    // takes a player's standing best once, however often it is reported.
     void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) override;
     void ShowLeaderboard(const std::string& board) override;
 

@@ -247,7 +247,9 @@ void KeyValueStore::SetAll(std::initializer_list<std::pair<std::string_view, int
             it->second = value;
         }
     }
-    if (!changed || m_file.empty()) return;
+    if (!changed) return;
+    ++m_writes;
+    if (m_file.empty()) return;
     m_writeFailed = !Write();
     if (m_heldElsewhere) return;  // said once, when it was found
     if (PlatformReportsKeepFailures()) m_reportedWriteFailure = true;

@@ -72,6 +72,8 @@ public:
     const std::string& LoadProblem() const { return m_loadProblem; }
     const std::filesystem::path& DamagedCopy() const { return m_damagedCopy; }
     bool LastWriteFailed() const { return m_writeFailed; }
+    // Changes made so far, each one durable write (or, in memory, what would be one).
+    uint64_t WriteCount() const { return m_writes; }
     // Whether another process holds the file: this store then never writes.
     bool HeldElsewhere() const { return m_heldElsewhere; }
 
@@ -104,6 +106,7 @@ private:
     bool m_reportedWriteFailure = false;
     bool m_heldElsewhere = false;
     bool m_notAFile = false;  // the path is a folder, device or pipe: never written
+    uint64_t m_writes = 0;
 };
 
 }  // namespace engine

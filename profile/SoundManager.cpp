@@ -42,6 +42,9 @@ void SoundManager::OnCreate() {
     engine::SceneObject* music = scene.CreateObject("Music", &Object());
     m_sourceBgm = music->AddComponent<engine::AudioSource>();
     m_sourceBgm->loop = true;
+    // The music sits under the effects: a hop, a coin or a click has to
+    // stand clearly over it, and the music plays all the time.
+    m_sourceBgm->volume = kMusicVolume;
     for (int k = 1; k <= kChannels; ++k) {
         engine::SceneObject* channel = scene.CreateObject("Effect" + std::to_string(k - 1), &Object());
         auto* source = channel->AddComponent<engine::AudioSource>();

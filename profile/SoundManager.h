@@ -45,6 +45,9 @@ enum class VOLUMNE_TYPE : int32_t { VOL_LEVEL0 = 0, VOL_LEVEL1 = 1, VOL_LEVEL2 =
 
 class SoundManager : public engine::ComponentOf<SoundManager> {
 public:
+    // The music's gain against the effects' 1: about 6 dB under them, so
+    // effects stand about 11 dB over the music as the game mixes its clips.
+    static constexpr float kMusicVolume = 0.5f;
     static constexpr int kChannels = 5;
     // The switches' keys in the store (1: off); saved profiles carry these names.
     static constexpr const char* kBgmKey = "BGM";

@@ -8,6 +8,12 @@
 // gold and records not below 0) so the tables of 101 rows are never indexed
 // outside; nothing is written back until the player changes a value. Gold and
 // records hold at the largest 32-bit value instead of wrapping.
+//
+// Beside the upgrades the profile keeps the character's looks (which are
+// owned, which is worn), the course the player picked and the best score on
+// each course. A profile saved before these existed has none of their keys:
+// it reads as the first look worn, nothing else owned, a random course and no
+// course records, and its other values stay as they were.
 #pragma once
 
 #include <array>
@@ -38,6 +44,18 @@ public:
     static constexpr std::array<const char*, 6> kKeys{kGoldKey,          kGoldLevelKey, kTotalLevelKey,
                                                       kRecoveryLevelKey, kBestScoreKey, kBestGroupKey};
 
+    // The character's looks: look 0 is everyone's from the start; the others are bought.
+    static constexpr int32_t kLooks = 5;
+    static constexpr const char* kLookKey = "Look";        // the look worn
+    static constexpr const char* kLooksOwnedKey = "Looks";  // bit n set: look n bought
+    // The course: 0 for a random one each run (the default), else its number 1 to kCourses.
+    static constexpr int32_t kCourses = 5;
+    static constexpr int32_t kRandomCourse = 0;
+    static constexpr const char* kCourseKey = "Course";
+    // The best score on course n is kept under "CourseBest<n>".
+    static constexpr std::array<const char*, kCourses> kCourseBestKeys{"CourseBest1", "CourseBest2", "CourseBest3",
+                                                                       "CourseBest4", "CourseBest5"};
+
     explicit User(engine::KeyValueStore& store);
 
     int32_t Gold() const { return m_Gold; }
@@ -55,6 +73,25 @@ public:
     int32_t Calculate(const Player& player);
     // Banks the run: the record if beaten, then the gold.
     void Update(const Player& player);
+    // The same for a run on course `course` (1 to kCourses): that course's
+    // record is kept too, in the same write. Any other number keeps none.
+    void Update(const Player& player, int32_t course);
+
+    // Looks. Look 0 is always owned; a number outside 0 .. kLooks-1 owns nothing.
+    int32_t Look() const { return m_Look; }
+    bool OwnsLook(int32_t look) const;
+    // Whether `price` gold buys look `look` now: not owned yet and covered.
+    bool CanBuyLook(int32_t look, int32_t price) const;
+    // Pays `price`, owns the look and wears it: one write. Refused (false,
+    // nothing changes) when CanBuyLook is false.
+    bool BuyLook(int32_t look, int32_t price);
+    // Wears an owned look (refused, false, for one not owned).
+    bool WearLook(int32_t look);
+
+    // Courses.
+    int32_t Course() const { return m_Course; }
+    void SetCourse(int32_t course);  // kRandomCourse or 1 .. kCourses; others are ignored
+    int32_t CourseBest(int32_t course) const;  // 0 for a course never played or out of range
 
     bool CheckTotal(const Balance& balance) const;
     bool CheckRecovery(const Balance& balance) const;
@@ -78,6 +115,7 @@ public:
 
 private:
     void SaveGoldAnd(std::string_view action, const char* levelKey, int32_t level);
+    void Bank(const Player& player, int32_t course);
 
     static inline Journal s_journal;
     engine::KeyValueStore& m_store;
@@ -89,6 +127,10 @@ private:
     int32_t m_RecoveryLevel = 0;
     int32_t m_Score = 0;
     int32_t m_Group = 0;
+    int32_t m_Look = 0;
+    int32_t m_LooksOwned = 1;  // bit n: look n; bit 0 always set
+    int32_t m_Course = kRandomCourse;
+    std::array<int32_t, kCourses> m_CourseBest{};
 };
 
 }  // namespace brimlet

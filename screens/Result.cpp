@@ -1,6 +1,7 @@
 #include "screens/Result.h"
 
 #include "core/GameManager.h"
+#include "course/TileManager.h"
 #include "core/Player.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
@@ -53,12 +54,29 @@ void Result::OnShow() {
         Utilities::Sort(*TextSlot(kBestLabel), *TextSlot(kBest), {0.0f, 0.0f}, m_v1, 40.0f);
     }
     if (m_wiring.icon && TextSlot(kGold)) Utilities::Sort(*m_wiring.icon, *TextSlot(kGold), {0.0f, 0.0f}, m_v2, 40.0f);
+    PlaceDoubleBadge();
     SetCounterFree();
     m_inputTime.Start(GetTime());
     m_countTime.Start(GetTime());
     const bool offered = (m_wiring.buttons[0] && m_wiring.buttons[0]->interactable) ||
                          (m_wiring.buttons[1] && m_wiring.buttons[1]->interactable);
     if (offered) m_countDown = StartRoutine(CountDown());
+}
+
+void Result::PlaceDoubleBadge() {
+    engine::Text* gold = TextSlot(kGold);
+    engine::Text* badge = TextSlot(kDouble);
+    if (!gold || !badge) return;
+    // Just after the last digit of the gold it doubles, however many digits
+    // there are; the gold and the badge share their anchor. Every widget of
+    // the badge's object (its pill and its word) moves together.
+    const float goldLeft = gold->anchoredPosition.x - gold->sizeDelta.x * gold->pivot.x;
+    const float goldRight = goldLeft + gold->PreferredWidth();
+    for (const auto& c : badge->Object().Components()) {
+        if (auto* w = dynamic_cast<engine::Widget*>(c.get())) {
+            w->anchoredPosition.x = goldRight + kDoubleGap + w->sizeDelta.x * w->pivot.x;
+        }
+    }
 }
 
 void Result::SetCounterFree() { SetCounter(0, m_wiring.player->Count() == 0); }
@@ -133,7 +151,12 @@ void Result::CallbackContinue(bool) {
 void Result::CallbackRestart(bool result) {
     HideWaiting();
     StopRoutine(m_countDown);
-    if (result) m_user->Update(*m_wiring.player);
+    // The course the run took, for its record on that course; the next
+    // run's course is drawn by GameInit below.
+    if (result) {
+        m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
+        GameApplication::get()->ReportRun(m_wiring.player->Score());
+    }
     m_manager->GameInit();
     m_manager->SwitchMenuState(MenuState::Lobby);
 }

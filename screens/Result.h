@@ -32,6 +32,7 @@ class User;
 class Result : public engine::ComponentOf<Result> {
 public:
     static constexpr float kInputGuard = 0.5f;  // seconds after showing that taps are ignored
+    static constexpr float kDoubleGap = 16.0f;  // canvas units between the gold and its "x2" badge
 
     // Text slots, in hierarchy order under the screen.
     enum Slot : int {
@@ -75,6 +76,7 @@ protected:
 private:
     void SetCounter(int n, bool enable);
     void SetCounterFree();
+    void PlaceDoubleBadge();
     engine::Routine CountDown();
     void Write(int slot, long long value);
     void HideWaiting();

@@ -60,6 +60,10 @@ void GameApplication::ShowLeaderboard() {
     if (m_googlePlay) m_googlePlay->Show(GPGSIds::leaderboard_brimlet, m_user->Score());
 }
 
+void GameApplication::ReportRun(int score) {
+    if (m_googlePlay) m_googlePlay->Report(GPGSIds::leaderboard_brimlet, score);
+}
+
 void GameApplication::ResetSetting() { m_user->ResetSetting(); }
 
 }  // namespace brimlet

@@ -32,6 +32,8 @@ public:
 
     void Login();
     void ShowLeaderboard();
+    // A banked run's score for the leaderboard: one row per run.
+    void ReportRun(int score);
     void ResetSetting();
 
     // "Korean" for any Korean system language, "English" for every other.

@@ -30,6 +30,10 @@ void GooglePlay::Logout() {
     if (Authenticated()) Client()->SignOut();
 }
 
+void GooglePlay::Report(const std::string& board, int score) {
+    if (score > 0 && Authenticated()) Client()->ReportScore(score, board, [](bool) {});
+}
+
 void GooglePlay::Show(const std::string& board, int score) {
     engine::GameServicesClient* client = Client();
     if (!client) return;

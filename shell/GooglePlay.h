@@ -27,6 +27,10 @@ public:
     void Login();
     void Logout();
     void Show(const std::string& board, int score);
+    // A banked run's score, reported when the player is signed in already
+    // (the leaderboard's sign-in stays with the ranking button); a score of 0
+    // is never reported.
+    void Report(const std::string& board, int score);
 
 protected:
     void OnStart() override;

@@ -160,9 +160,10 @@ void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
         Voice* v = found ? found : NewVoice(s);
         if (!v) continue;
 
-        if (v->muted != s->mute) {
-            v->muted = s->mute;
-            alSourcef(v->id, AL_GAIN, v->muted ? 0.0f : 1.0f);
+        const float gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
+        if (v->gain != gain) {
+            v->gain = gain;
+            alSourcef(v->id, AL_GAIN, gain);
         }
         if (v->looping != s->loop) {
             v->looping = s->loop;

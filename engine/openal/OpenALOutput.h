@@ -64,7 +64,7 @@ private:
         uint64_t playCount = 0;
         const AudioClip* clip = nullptr;
         State state = State::Stopped;
-        bool muted = false;
+        float gain = 1.0f;  // as last given to AL: 0 while muted, else the source's volume
         bool looping = false;
     };
     struct Buffer {

@@ -271,6 +271,29 @@ TEST_F(EngineOpenAL, MusicAndEffectReachTheDeviceAndPauseAndSwitchesSilenceThem)
     }
 }
 
+// Test clips of the same recorded level: the effect comes out over the music.
+// Played alike, the mono effect would be heard about 4.5 dB under the stereo
+// music (the mixer spreads a mono voice over both speakers); the music's 6 dB
+// cut puts it over. The game's effect clips are recorded hotter still: the
+// game's own mix is heard in tests/gl/ScreenshotTest.cpp.
+TEST_F(EngineOpenAL, EffectsStandOverTheMusic) {
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput&) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        RunFor(e, 0.3);
+        SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+        RunFor(e, 0.5);
+    });
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager";
+    float music = 0.0f, effect = 0.0f;
+    for (const Block& b : Blocks()) {
+        if (b.music < kPresent || b.effect < kPresent) continue;  // both must be sounding
+        music = std::max(music, b.music);
+        effect = std::max(effect, b.effect);
+    }
+    ASSERT_GT(music, 0.0f) << "music and effect were heard together";
+    EXPECT_GT(20.0f * std::log10(effect / music), 1.0f) << "effect " << effect << ", music " << music;
+}
+
 TEST_F(EngineOpenAL, HeldSourcesFallSilentAndEachClipIsUploadedOnce) {
     const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
         SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);

@@ -301,7 +301,8 @@ TEST(AppTileClips, TheEndOfRunFadeStartsFromAFaintTilesOwnOpacity) {
     }
 }
 
-TEST(AppScoreLabelClip, PopsRisesFadesAndFinishes) {
+// It sinks towards the course: the run's score and gauge lie above it on the screen.
+TEST(AppScoreLabelClip, PopsSinksFadesAndFinishes) {
     Rig label(animations::ScoreLabel(), {}, {"Finish"});
     auto* text = label.object->AddComponent<engine::TextMesh>();
     label.animator->Rebind();
@@ -309,7 +310,7 @@ TEST(AppScoreLabelClip, PopsRisesFadesAndFinishes) {
     label.object->SetActive(true);  // shown: the clip starts over
     EXPECT_FLOAT_EQ(label.object->GetTransform().LocalPosition().y, brimlet::Floating::kHeight);
     label.Run(0.3f);
-    EXPECT_GT(label.object->GetTransform().LocalPosition().y, brimlet::Floating::kHeight + 0.3f);
+    EXPECT_LT(label.object->GetTransform().LocalPosition().y, brimlet::Floating::kHeight - 0.3f);
     EXPECT_EQ(text->color.a, 1.0f);
     EXPECT_NEAR(label.object->GetTransform().LocalScale().x, 1.0f, 1e-5f);
     EXPECT_TRUE(label.log.empty());

@@ -290,7 +290,15 @@ TEST(ArtPictures, SignsComeInTheTilesTableOrderWithTheirNames) {
 TEST(ArtPictures, EverySignHasItsOwnShapeNotOnlyItsOwnColour) {
     const auto& signs = art::SignSprites();
     std::vector<std::vector<bool>> masks;
-    for (const auto& s : signs) masks.push_back(Mask(*s->texture));
+    // A count's numeral is a picture of its own over the sign: the two together are what tells it apart.
+    for (const auto& s : signs) {
+        masks.push_back(Mask(*s->texture));
+        if (const auto numeral = art::NumeralFor(s)) {
+            const std::vector<bool> more = Mask(*numeral->texture);
+            ASSERT_EQ(more.size(), masks.back().size());
+            for (std::size_t k = 0; k < more.size(); ++k) masks.back()[k] = masks.back()[k] || more[k];
+        }
+    }
     for (std::size_t i = 0; i < masks.size(); ++i) {
         const auto covered = std::count(masks[i].begin(), masks[i].end(), true);
         EXPECT_GT(covered, static_cast<long>(masks[i].size() / 20)) << signs[i]->name << " is nearly empty";

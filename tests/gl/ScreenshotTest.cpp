@@ -219,8 +219,9 @@ TEST_F(GlScreenshots, ARunInTheWindowIsHeard) {
     // The music plays from the lobby on: a second at least is heard.
     EXPECT_GE(quarters(still, 100.0), 4);
     EXPECT_GE(quarters(hop, 100.0), 4);
-    // The hop's sound rises over the music.
-    EXPECT_GT(loudest(hop), loudest(still) * 1.3);
+    // The hop's sound stands clearly over the music: three times the music's
+    // level with the music under it, about 9 dB of the hop alone over it.
+    EXPECT_GT(loudest(hop), loudest(still) * 3.0) << "hop " << loudest(hop) << ", music " << loudest(still);
 }
 
 TEST_F(GlScreenshots, ABadPictureFileIsAnErrorNamingIt) {

@@ -1,9 +1,13 @@
 // The player's profile on an in-memory store: the gold a run pays, banking
 // a run, buying upgrades, the reset, and what a damaged store reads as.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -305,6 +309,156 @@ TEST_F(ProfileUser, EachActionIsJournalledOnceWithTheWholeProfile) {
         {"recovery", A{1000, 0, 1, 1, 40, 3}}, {"gold", A{970, 1, 1, 1, 40, 3}},
         {"reset", A{0, 0, 0, 0, 0, 0}}};
     EXPECT_EQ(journal, expected);
+}
+
+
+// ---- looks, courses and their records ----
+
+// A profile saved by the game before it had looks or courses, byte for byte.
+constexpr const char* kProfileBeforeLooks =
+    "brimlet-store 1\nBGM=1\nBestGroup=4\nBestScore=187\nGold=4321\nGoldLevel=7\nRecoveryLevel=2\nSFX=0\n"
+    "TotalLevel=5\nend 8 171a5b0c\n";
+
+class ProfileFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("brimlet-user-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        file = dir / "store.txt";
+        std::ofstream(file, std::ios::binary) << kProfileBeforeLooks;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Read() const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static inline const engine::KeyValueStore::Config kConfig{.header = "brimlet-store 1", .folderName = "brimlet"};
+    std::filesystem::path dir, file;
+};
+
+TEST_F(ProfileFile, AProfileFromBeforeLooksLoadsUnchangedAndStaysReadable) {
+    {
+        engine::KeyValueStore store(file, kConfig);
+        EXPECT_TRUE(store.LoadProblem().empty()) << store.LoadProblem();
+        User user(store);
+        EXPECT_EQ(user.Values(), (std::array<int32_t, 6>{4321, 7, 5, 2, 187, 4}));
+        EXPECT_EQ(user.Look(), 0);
+        EXPECT_TRUE(user.OwnsLook(0));
+        for (int32_t look = 1; look < User::kLooks; ++look) EXPECT_FALSE(user.OwnsLook(look)) << look;
+        EXPECT_EQ(user.Course(), User::kRandomCourse);
+        for (int32_t c = 1; c <= User::kCourses; ++c) EXPECT_EQ(user.CourseBest(c), 0) << c;
+    }
+    EXPECT_EQ(Read(), kProfileBeforeLooks) << "loading alone writes nothing";
+    {
+        engine::KeyValueStore store(file, kConfig);
+        User user(store);
+        ASSERT_TRUE(user.BuyLook(2, 1000));
+    }
+    // The file a purchase leaves is read by the same store as before, every
+    // earlier value kept, so a copy of the game without looks still loads it.
+    engine::KeyValueStore again(file, kConfig);
+    EXPECT_TRUE(again.LoadProblem().empty()) << again.LoadProblem();
+    User before(again);
+    EXPECT_EQ(before.Values(), (std::array<int32_t, 6>{3321, 7, 5, 2, 187, 4}));
+    EXPECT_EQ(again.Get("BGM"), 1);
+    EXPECT_EQ(before.Look(), 2);
+}
+
+TEST_F(ProfileUser, BuyingALookPaysOwnsAndWearsItInOneWrite) {
+    store.Set(User::kGoldKey, 3000);
+    User user(store);
+    std::vector<std::string> actions;
+    User::SetJournal([&](std::string_view action, const std::array<int32_t, 6>&) { actions.emplace_back(action); });
+    EXPECT_FALSE(user.CanBuyLook(1, 3001)) << "more than the gold in hand";
+    EXPECT_FALSE(user.BuyLook(1, 3001));
+    EXPECT_EQ(user.Gold(), 3000);
+    const uint64_t writes = store.WriteCount();
+    ASSERT_TRUE(user.BuyLook(3, 2500));
+    EXPECT_EQ(store.WriteCount(), writes + 1);
+    User::SetJournal({});
+    EXPECT_EQ(actions, std::vector<std::string>{"look"});
+    EXPECT_EQ(user.Gold(), 500);
+    EXPECT_EQ(user.PreGold(), 3000);
+    EXPECT_TRUE(user.OwnsLook(3));
+    EXPECT_EQ(user.Look(), 3);
+    EXPECT_EQ(store.Get(User::kGoldKey), 500);
+    EXPECT_EQ(store.Get(User::kLooksOwnedKey), 0b1001);
+    EXPECT_EQ(store.Get(User::kLookKey), 3);
+    // Owned once: a second purchase is refused and costs nothing.
+    EXPECT_FALSE(user.BuyLook(3, 0));
+    EXPECT_EQ(store.WriteCount(), writes + 1);
+    // A new session reads the same.
+    User next(store);
+    EXPECT_EQ(next.Look(), 3);
+    EXPECT_TRUE(next.OwnsLook(3));
+    EXPECT_FALSE(next.OwnsLook(1));
+}
+
+TEST_F(ProfileUser, OnlyOwnedLooksAreWornAndLookZeroIsEveryones) {
+    User user(store);
+    EXPECT_FALSE(user.WearLook(2));
+    EXPECT_FALSE(user.WearLook(-1));
+    EXPECT_FALSE(user.WearLook(User::kLooks));
+    EXPECT_FALSE(user.CanBuyLook(0, 0)) << "look 0 is not sold";
+    EXPECT_EQ(user.Look(), 0);
+    EXPECT_TRUE(user.WearLook(0));
+}
+
+TEST_F(ProfileUser, ADamagedStoreWearsNoLookItDoesNotOwn) {
+    // Worn but not owned, owned bits past the last look, a course out of range.
+    store.SetAll({{User::kLookKey, 3}, {User::kLooksOwnedKey, 0x7FFFFFF4}, {User::kCourseKey, 9},
+                  {User::kCourseBestKeys[1], -5}});
+    User user(store);
+    EXPECT_EQ(user.Look(), 0);
+    EXPECT_TRUE(user.OwnsLook(0));
+    EXPECT_TRUE(user.OwnsLook(2));
+    EXPECT_FALSE(user.OwnsLook(3));
+    EXPECT_FALSE(user.OwnsLook(5));
+    EXPECT_EQ(user.Course(), User::kRandomCourse);
+    EXPECT_EQ(user.CourseBest(2), 0);
+}
+
+TEST_F(ProfileUser, ThePickedCoursePersistsAndABadNumberIsIgnored) {
+    User user(store);
+    user.SetCourse(4);
+    EXPECT_EQ(User(store).Course(), 4);
+    for (int32_t bad : {-1, User::kCourses + 1}) {
+        user.SetCourse(bad);
+        EXPECT_EQ(user.Course(), 4) << bad;
+    }
+    user.SetCourse(User::kRandomCourse);
+    EXPECT_EQ(User(store).Course(), User::kRandomCourse);
+}
+
+TEST_F(ProfileUser, EachCourseKeepsItsOwnRecordInTheBankingWrite) {
+    User user(store);
+    struct Case {
+        int32_t course, score;
+        std::array<int32_t, User::kCourses> bests;
+        int32_t best;
+    };
+    const Case cases[] = {
+        {2, 50, {0, 50, 0, 0, 0}, 50},
+        {5, 30, {0, 50, 0, 0, 30}, 50},    // a course record below the overall best
+        {2, 40, {0, 50, 0, 0, 30}, 50},    // not a record on its course
+        {1, 90, {90, 50, 0, 0, 30}, 90},   // both records at once
+        {0, 120, {90, 50, 0, 0, 30}, 120}, // no course: only the overall record
+    };
+    for (const Case& c : cases) {
+        user.Calculate(Run(10, 0, c.score, 1));
+        const uint64_t writes = store.WriteCount();
+        user.Update(player, c.course);
+        EXPECT_EQ(store.WriteCount(), writes + 1) << "course " << c.course;
+        for (int32_t n = 1; n <= User::kCourses; ++n) {
+            EXPECT_EQ(user.CourseBest(n), c.bests[static_cast<std::size_t>(n - 1)]) << "course " << c.course;
+            EXPECT_EQ(store.Get(User::kCourseBestKeys[static_cast<std::size_t>(n - 1)]),
+                      c.bests[static_cast<std::size_t>(n - 1)]);
+        }
+        EXPECT_EQ(user.Score(), c.best);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Whole sessions through the screens, driven by presses at screen positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Balance.h"
 #include "engine/Animator.h"
@@ -325,6 +328,38 @@ TEST_F(ScreensLeaderboard, RankingReportsTheBestAndListsTheBoard) {
     EXPECT_EQ(Menu(), MenuState::Lobby);
     Click("Leaderboard/Screen/Card/Close");
     EXPECT_FALSE(Shown("Leaderboard/Screen"));
+}
+
+// Each opening reports the same best again; the board keeps it once. Each
+// banked run after the sign-in is a row of its own.
+TEST_F(ScreensLeaderboard, OneRowPerBankedRunHoweverOftenTheBoardIsOpened) {
+    const std::string& board = brimlet::GPGSIds::leaderboard_brimlet;
+    Seconds(0.6f);
+    for (int opening = 0; opening < 3; ++opening) {
+        Click("Lobby/Ranking");
+        ASSERT_TRUE(Shown("Leaderboard/Screen"));
+        EXPECT_EQ(services->Board(board).size(), 1u) << "opening " << opening;
+        Click("Leaderboard/Screen/Card/Close");
+    }
+    std::vector<int32_t> banked;
+    for (int run = 0; run < 2; ++run) {
+        StartByTap();
+        if (run == 0) DismissHint();
+        for (int hop = 0; hop <= run; ++hop) HopRight();
+        Fall();
+        banked.push_back(Player().Score());
+        Seconds(0.6f);
+        TapEmpty();
+        ASSERT_EQ(Menu(), MenuState::Lobby);
+        EXPECT_EQ(services->Board(board).size(), 2u + static_cast<std::size_t>(run)) << "run " << run;
+    }
+    Click("Lobby/Ranking");
+    const auto& rows = services->Board(board);
+    ASSERT_EQ(rows.size(), 3u) << "the best once, and each banked run";
+    EXPECT_EQ(rows[0].score, 321);
+    std::vector<int32_t> listed{static_cast<int32_t>(rows[1].score), static_cast<int32_t>(rows[2].score)};
+    std::sort(banked.begin(), banked.end(), std::greater<>());
+    EXPECT_EQ(listed, banked);
 }
 
 TEST_F(ScreensFlow, MenuPanelsOpenTheShopAndGoBackToTheLobby) {

@@ -152,6 +152,26 @@ TEST(AppLeaderboardFile, ScoresNeedASignedInPlayer) {
     EXPECT_TRUE(services.Board("board").empty());
 }
 
+// The player's standing best, reported again, is not a second row; any other
+// score is a row of its own, an equal lower score included.
+TEST(AppLeaderboardFile, TheStandingBestIsKeptOnce) {
+    engine::LocalGameServices services;
+    services.Initialize({});
+    services.Activate();
+    services.Authenticate(nullptr);
+    struct Case {
+        int64_t score;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{50, 1}, Case{50, 1}, Case{30, 2}, Case{30, 3}, Case{50, 3}, Case{70, 4}, Case{70, 4},
+                          Case{50, 5}}) {
+        bool ok = false;
+        services.ReportScore(c.score, "board", [&](bool done) { ok = done; });
+        EXPECT_TRUE(ok) << c.score;
+        EXPECT_EQ(services.Board("board").size(), c.rows) << "after " << c.score;
+    }
+}
+
 TEST(AppTexts, TheGameTextsExistInBothLanguages) {
     std::ifstream in(fs::path(BRIMLET_TEST_CONTENT_DIR) / "Localization.txt", std::ios::binary);
     std::stringstream text;

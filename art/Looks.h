@@ -1,0 +1,64 @@
+// The character's looks and the pictures of the lobby's panels: each look's
+// colouring (and the crown of the last), the mesh the run draws for a look,
+// a portrait of the character rendered from that same mesh with the run's
+// camera and sun, and a course's preview drawn from its pattern file.
+//
+// The look worn is the profile's; `CharacterLook` keeps the run's model
+// dressed in it.
+#pragma once
+
+#include <memory>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+struct Mesh;
+struct Sprite;
+}  // namespace engine
+
+namespace brimlet {
+class Patterns;
+}
+
+namespace brimlet::art {
+
+inline constexpr int kLooks = 5;
+
+struct LookInfo {
+    const char* nameKey;  // its name in the texts table
+    engine::Color body;
+    engine::Color shade;  // wings, tuft and the body's underside
+    engine::Color belly;
+    bool crown = false;
+};
+// Look `look` (0 .. kLooks-1; others read as look 0).
+const LookInfo& Look(int look);
+
+// The whole character in look `look`, at rest, in the model's space: what
+// the run draws.
+std::shared_ptr<engine::Mesh> CharacterMesh(int look);
+
+// The character in look `look` as the run's camera sees it, lit by the run's
+// sun, on a clear ground: a square picture `pixels` across.
+const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
+
+// Course `number`'s first stretch seen from above, its tiles in their
+// lanes and colours, drawn from `patterns` (one fixed draw per course).
+const engine::Sprite* CoursePreview(const Patterns& patterns, int number);
+
+// Keeps the character's model in the look the profile says is worn. It sits
+// on the model object; it swaps the merged mesh (or, before the merge, the
+// parts' meshes) when the worn look changes.
+class CharacterLook : public engine::ComponentOf<CharacterLook> {
+public:
+    int Shown() const { return m_shown; }
+
+protected:
+    void OnLateUpdate() override;
+
+private:
+    int m_shown = 0;
+};
+
+}  // namespace brimlet::art

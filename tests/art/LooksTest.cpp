@@ -1,0 +1,112 @@
+// The character's looks as the run and the panels draw them, and the
+// courses' previews drawn from their pattern files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "art/Art.h"
+#include "art/Looks.h"
+#include "course/Patterns.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/SceneObject.h"
+#include "tests/common/GameFixture.h"
+
+namespace {
+
+class RunLook : public gamefixture::GameFixture {
+protected:
+    const engine::Mesh* ModelMesh() {
+        engine::SceneObject* model = engine->GetScene().FindWithTag(brimlet::kPlayerTag)->FindChild("Model");
+        auto* filter = model ? model->GetComponent<engine::MeshFilter>() : nullptr;
+        return filter ? filter->sharedMesh.get() : nullptr;
+    }
+};
+
+TEST_F(RunLook, TheModelDrawsTheLookWornFromTheNextFrame) {
+    Frames(1);
+    ASSERT_NE(ModelMesh(), nullptr) << "the parts are merged at the first frame";
+    // Bought (free here) and worn, then the first look worn again.
+    ASSERT_TRUE(Profile().BuyLook(3, 0));
+    ASSERT_TRUE(Profile().BuyLook(4, 0));
+    for (int32_t look : {3, 4, 0}) {
+        ASSERT_TRUE(Profile().WearLook(look));
+        Frames(1);
+        EXPECT_EQ(ModelMesh(), brimlet::art::CharacterMesh(look).get()) << look;
+    }
+}
+
+// The body colour of every look tells it apart from the others; the face stays.
+TEST(Looks, EachLookIsItsOwnColouringOfOneCharacter) {
+    std::set<uint32_t> bodies;
+    const std::size_t vertices = brimlet::art::CharacterMesh(0)->VertexCount();
+    for (int look = 0; look < brimlet::art::kLooks; ++look) {
+        const brimlet::art::LookInfo& info = brimlet::art::Look(look);
+        bodies.insert(static_cast<uint32_t>(info.body.r * 255) << 16 | static_cast<uint32_t>(info.body.g * 255) << 8 |
+                      static_cast<uint32_t>(info.body.b * 255));
+        const auto mesh = brimlet::art::CharacterMesh(look);
+        // The crown adds to the mesh; every other look is the same shape.
+        if (info.crown) {
+            EXPECT_GT(mesh->VertexCount(), vertices);
+        } else {
+            EXPECT_EQ(mesh->VertexCount(), vertices) << look;
+        }
+        // The look's own body colour (give or take the faces' sparkle) is on the mesh it draws.
+        std::size_t near = 0;
+        for (const engine::Color& c : mesh->colors) {
+            near += std::abs(c.r - info.body.r) + std::abs(c.g - info.body.g) + std::abs(c.b - info.body.b) < 0.08f;
+        }
+        EXPECT_GT(near, vertices / 10) << look;
+    }
+    EXPECT_EQ(bodies.size(), static_cast<std::size_t>(brimlet::art::kLooks));
+}
+
+// The portrait is the look's mesh drawn: opaque in the middle, clear in the
+// corners, and different for each look.
+TEST(Looks, ThePortraitDrawsTheLooksMesh) {
+    std::set<std::vector<uint8_t>> seen;
+    for (int look = 0; look < brimlet::art::kLooks; ++look) {
+        const engine::Sprite* sprite = brimlet::art::CharacterPortrait(look, 64);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite, brimlet::art::CharacterPortrait(look, 64)) << "made once";
+        const engine::Texture& t = *sprite->texture;
+        ASSERT_EQ(t.width, 64);
+        const auto alpha = [&](int x, int y) { return t.rgba[static_cast<std::size_t>((y * t.width + x) * 4 + 3)]; };
+        EXPECT_EQ(alpha(32, 32), 255) << look;
+        EXPECT_EQ(alpha(0, 0), 0) << look;
+        EXPECT_EQ(alpha(63, 63), 0) << look;
+        seen.insert(t.rgba);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(brimlet::art::kLooks));
+}
+
+// A preview shows the tiles of its own file: a course of glass tiles only
+// shows glass, one of counts only shows counts.
+TEST(CoursePreviews, ShowTheTilesTheirPatternsLay) {
+    engine::Random random;
+    const auto has = [](const engine::Texture& t, engine::Color c) {
+        const auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+        for (std::size_t i = 0; i + 3 < t.rgba.size(); i += 4) {
+            if (t.rgba[i + 3] == 255 && std::abs(t.rgba[i] - byte(c.r)) <= 2 && std::abs(t.rgba[i + 1] - byte(c.g)) <= 2 &&
+                std::abs(t.rgba[i + 2] - byte(c.b)) <= 2) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto preview = [&](int number, const std::string& file) {
+        brimlet::Patterns patterns(*brimlet::Patterns::LoadPatterns(file), random);
+        return brimlet::art::CoursePreview(patterns, number)->texture;
+    };
+    const auto glass = preview(101, gamefixture::OneGroup(0, 3));
+    const auto counts = preview(102, gamefixture::OneGroup(2, 0));
+    EXPECT_TRUE(has(*glass, brimlet::art::palette::Glass));
+    EXPECT_FALSE(has(*glass, brimlet::art::palette::LaneSwitch));
+    EXPECT_TRUE(has(*counts, brimlet::art::palette::LaneSwitch));
+    EXPECT_FALSE(has(*counts, brimlet::art::palette::Glass));
+}
+
+}  // namespace
