@@ -85,10 +85,10 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
         Vector3 normal = Vector3::Cross(pos[i1] - pos[i0], pos[i2] - pos[i0]);
         if (normal.Length() < 1e-9f) return;
         normal = normal.Normalized();
-        if (!mesh->normals.empty()) normal = mesh->normals[i0].Normalized();
+        if (!mesh->normals.empty()) normal = mesh->normals[i2].Normalized();  // a triangle's face is on its last vertex
         if (Vector3::Dot(normal, forward) > 0.0f) return;  // turned away
         const float diffuse = std::max(Vector3::Dot(normal, light * -1.0f), 0.0f);
-        const Color v = mesh->colors.empty() ? Color{1, 1, 1, 1} : mesh->colors[i0];
+        const Color v = mesh->colors.empty() ? Color{1, 1, 1, 1} : mesh->colors[i2];
         const Color lit{v.r * (palette::Ambient.r + sun.r * diffuse), v.g * (palette::Ambient.g + sun.g * diffuse),
                         v.b * (palette::Ambient.b + sun.b * diffuse), 1.0f};
         const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
