@@ -46,8 +46,9 @@ bool ReplayPlayer::Begin(std::string& why) {
     m_manager->SwitchMenuState(MenuState::Lobby);
     m_engine.GetRandom().Restore(m_replay.seed);
     m_manager->GameInit();
-    GameApplication::get()->GetUser().SetLevels(m_replay.levels.total, m_replay.levels.recovery,
-                                                m_replay.levels.gold);
+    User& user = GameApplication::get()->GetUser();
+    m_ownLevels = {.total = user.TotalLevel(), .recovery = user.RecoveryLevel(), .gold = user.GoldLevel()};
+    user.SetLevels(m_replay.levels.total, m_replay.levels.recovery, m_replay.levels.gold);
     std::vector<Touch*> touches;
     if (engine::SceneObject* screen = m_manager->MenuObject(MenuState::Game)) {
         screen->GetComponentsInChildren<Touch>(touches, true);
@@ -56,6 +57,7 @@ bool ReplayPlayer::Begin(std::string& why) {
     time.Restore(m_replay.clock);
     m_manager->SetReplaying(true);
     m_frame = m_nextPress = m_nextContinue = 0;
+    m_begun = true;
     return true;
 }
 
@@ -100,7 +102,12 @@ float ReplayPlayer::Next(engine::Input& input) {
 }
 
 void ReplayPlayer::End() {
-    if (m_manager) m_manager->SetReplaying(false);
+    if (!m_begun) return;
+    m_begun = false;
+    m_manager->SetReplaying(false);
+    if (GameApplication* app = GameApplication::get()) {
+        app->GetUser().SetLevels(m_ownLevels.total, m_ownLevels.recovery, m_ownLevels.gold);
+    }
 }
 
 }  // namespace brimlet

@@ -4,12 +4,13 @@
 //
 // The game must be in the lobby, between frames, with its scene built.
 // `Begin` puts the generator back where it stood when the run's course was
-// laid and lays the course again, sets the starting levels (in memory only),
-// the first-run hint and the game clocks; the run's first frame then starts
-// it from the lobby with Return, as a player would, and the last one banks
-// it. While a replay plays, the game manager records it as it records any
-// run but hands it to nobody (GameManager::SetReplaying), so whoever drives
-// the frames can compare what the game recorded with what was played.
+// laid and lays the course again, sets the starting levels (in memory only;
+// `End` puts the player's back), the first-run hint and the game clocks; the
+// run's first frame then starts it from the lobby with Return, as a player
+// would, and the last one banks it. While a replay plays, the game manager
+// records it as it records any run but hands it to nobody and the banked run
+// pays nothing into the profile (GameManager::SetReplaying), so whoever
+// drives the frames can compare what the game recorded with what was played.
 //
 // The verifier (app/Verify.h) drives the engine itself; a host that draws
 // gives `Next`'s frame time through FrameHost::FrameTime.
@@ -43,7 +44,8 @@ public:
     const Replay& Played() const { return m_replay; }
     // Before each step: queues the next frame's input and gives its time.
     float Next(engine::Input& input);
-    // Ends the playing: the game hands its banked runs on again.
+    // Ends the playing: the player's own levels are back and the game hands
+    // its banked runs on again.
     void End();
 
 private:
@@ -56,6 +58,8 @@ private:
     std::size_t m_frame = 0;
     std::size_t m_nextPress = 0;
     std::size_t m_nextContinue = 0;
+    UpgradeLevels m_ownLevels;  // the player's, while the replay's are set
+    bool m_begun = false;
 };
 
 // Where a press on a half of the run screen lands (the middle of the lower

@@ -140,7 +140,8 @@ void Result::CallbackRestart(bool result) {
     HideWaiting();
     StopRoutine(m_countDown);
     if (result) {
-        m_user->Update(*m_wiring.player);
+        // A replay being watched or verified pays nothing into the profile.
+        if (!m_manager->Replaying()) m_user->Update(*m_wiring.player);
         m_manager->Banked(m_wiring.player->Score(), m_user->LastRunGold());
     }
     m_manager->GameInit();

@@ -18,7 +18,12 @@
 #include "app/GameScene.h"
 #include "app/Identity.h"
 #include "app/Verify.h"
+#include "core/GameManager.h"
 #include "core/Replay.h"
+#include "core/ReplayPlayer.h"
+#include "engine/SceneObject.h"
+#include "profile/User.h"
+#include "shell/GameApplication.h"
 #include "engine/Engine.h"
 #include "engine/FrameDriver.h"
 #include "engine/GameServices.h"
@@ -172,6 +177,45 @@ TEST(AppVerify, EditedReplaysAndOtherContentAreRefused) {
     const brimlet::Verdict v = brimlet::VerifyReplay(bytes, other);
     EXPECT_FALSE(v.accepted);
     EXPECT_NE(v.reason.find("other content"), std::string::npos) << v.reason;
+}
+
+TEST(AppVerify, AReplayWatchedInAGameLeavesThePlayersProfileAsItWas) {
+    std::vector<std::vector<uint8_t>> submitted;
+    engine::EngineConfig config;
+    config.systemLanguage = "en";
+    config.seed = 11;
+    config.store = brimlet::kStoreConfig;
+    config.screenSize = brimlet::kReferenceScreen;
+    engine::Engine engine(config);
+    engine.SetGameServices(std::make_unique<Listener>(submitted));
+    engine.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
+    engine.GetStore().Set("Gold", 5000);
+    brimlet::RegisterScenes(engine);
+    engine.LoadScene(brimlet::kSplashScene);
+    brimlet::Bot bot(engine, {.reaction = 0.25f, .shop = brimlet::ShopPolicy::Cheapest, .giveUpAfter = 30.0f, .seed = 11});
+    std::vector<brimlet::RunRecord> runs;
+    bot.SetOnRun([&](const brimlet::RunRecord& r) { runs.push_back(r); });
+    brimlet::BotHost host(bot);
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / 60.0f});
+    for (long long f = 0; runs.size() < 2 && f < 200000 && driver.Frame(); ++f) {
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    auto* manager = engine.GetScene().FindWithTag(brimlet::kGameManagerTag)->GetComponent<brimlet::GameManager>();
+    ASSERT_EQ(manager->GetMenuState(), brimlet::MenuState::Lobby);
+    const brimlet::User& user = brimlet::GameApplication::get()->GetUser();
+    const auto before = user.Values();
+
+    // The first run, watched after the second, with its own levels and hint.
+    Replay first;
+    std::string why;
+    ASSERT_TRUE(brimlet::DecodeReplay(runs[0].replay, first, why)) << why;
+    brimlet::ReplayPlayer player(engine, first);
+    ASSERT_TRUE(player.Begin(why)) << why;
+    while (!player.Done()) engine.Step(player.Next(engine.GetInput()));
+    player.End();
+    EXPECT_EQ(manager->LastReplay(), runs[0].replay) << "the game played the first run again, exactly";
+    EXPECT_EQ(user.Values(), before) << "gold, levels and records as they were";
+    EXPECT_EQ(submitted.size(), 2u) << "a watched run is not handed to the game services";
 }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
