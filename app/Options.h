@@ -55,6 +55,7 @@ struct Options {
     int windowHeight = 800;
     std::string screenshot;   // PNG to write after `frames` frames; empty: play
     int frames = 120;
+    bool framesGiven = false;
     std::vector<Tap> taps;
     std::vector<std::string> tapButtons;  // one a tap: the button's name for Tap::Button, else empty
     // Seconds the splash stays at least, counted from the start of the
@@ -64,6 +65,11 @@ struct Options {
     bool measure = false;  // draw and time every frame of a screenshot run
     bool sound = false;    // a screenshot run plays its sound, in real time
     bool contrast = false;  // a screenshot run reports how readable each text is
+    // Replays (core/Replay.h).
+    std::string replay;     // a replay file to play in the window (or into the screenshot)
+    float speed = 1.0f;     // times normal speed the replay plays at
+    bool speedGiven = false;
+    std::string replayOut;  // a folder the bot writes each banked run's replay into
 };
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.

@@ -30,6 +30,12 @@ void Result::OnCreate() {
     m_v1 = {200.0f, 0.0f};
     m_v2 = {180.0f, 0.0f};
     SetPosition();
+    // The continue's press is the run's, for its replay.
+    if (AnimatedButton* button = m_wiring.buttons[0]) {
+        button->onPressed().AddListener([this] {
+            if (m_manager) m_manager->RecordContinue();
+        });
+    }
 }
 
 engine::Text* Result::TextSlot(int slot) const {
@@ -151,11 +157,15 @@ void Result::CallbackContinue(bool) {
 void Result::CallbackRestart(bool result) {
     HideWaiting();
     StopRoutine(m_countDown);
-    // The course the run took, for its record on that course; the next
-    // run's course is drawn by GameInit below.
     if (result) {
-        m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
-        GameApplication::get()->ReportRun(m_wiring.player->Score());
+        // A replay being watched or verified pays nothing into the profile
+        // and reports nothing. The course the run took is for its record on
+        // that course; the next run's course is drawn by GameInit below.
+        if (!m_manager->Replaying()) {
+            m_user->Update(*m_wiring.player, m_manager->GetTileManager().PatternsIndex() + 1);
+            GameApplication::get()->ReportRun(m_wiring.player->Score());
+        }
+        m_manager->Banked(m_wiring.player->Score(), m_user->LastRunGold());
     }
     m_manager->GameInit();
     m_manager->SwitchMenuState(MenuState::Lobby);
