@@ -68,7 +68,7 @@ void GameManager::SwitchMenuState(MenuState state) {
 
 void GameManager::GameInit() {
     // The course about to be laid is the generator's from here on.
-    m_recorder.Prepare(GetEngine().GetRandom().Save());
+    m_recorder.Prepare(GetEngine().GetRandom().Save(), m_wiring.tileManager->PickedCourse());
     m_wiring.player->Init();
     m_wiring.stageManager->Init();
     m_wiring.starting->Init();

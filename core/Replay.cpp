@@ -140,6 +140,7 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     w.Varint(static_cast<uint64_t>(std::max(r.levels.recovery, 0)));
     w.Varint(static_cast<uint64_t>(std::max(r.levels.gold, 0)));
     w.Byte(r.hint ? 1 : 0);
+    w.Byte(r.course);
 
     // Steps: the distinct values in order of first use, then each frame's index.
     w.Varint(r.steps.size());
@@ -223,6 +224,9 @@ bool DecodeReplay(std::span<const uint8_t> bytes, Replay& out, std::string& why)
     uint8_t flags = 0;
     if (in.Byte(flags, "the flags") && flags > 1) return in.Fail("unknown flags");
     r.hint = flags == 1;
+    if (in.Byte(r.course, "the course") && r.course > Replay::kMostCourse) {
+        return in.Fail("a course out of range (" + std::to_string(r.course) + ")");
+    }
 
     uint64_t frames = 0;
     if (!in.Count(frames, Replay::kMaxFrames, 0, "frames")) return false;

@@ -56,6 +56,7 @@ struct Replay {
     static constexpr uint8_t kVersion = 1;
     static constexpr std::size_t kMaxBytes = 64 * 1024;  // the largest encoding a decoder reads
     static constexpr uint32_t kMaxFrames = 1u << 20;     // about 4.8 hours at 60 frames a second
+    static constexpr uint8_t kMostCourse = 31;           // far above the courses there are
 
     uint8_t version = kVersion;
     engine::Random::State seed;        // the generator just before the run's course was laid
@@ -63,6 +64,7 @@ struct Replay {
     engine::Time::Clocks clock;        // the game clocks as the run's first frame began
     UpgradeLevels levels;
     bool hint = false;                 // the first-run hint goes up as the run starts
+    uint8_t course = 0;                // the course the player picked (from 1); 0: drawn at random from `seed`
     // Game seconds of each frame, from the frame the run was started in (in
     // the lobby) to the frame it was banked in (on the result screen).
     std::vector<float> steps;

@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/Touch.h"
+#include "course/TileManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -45,6 +46,7 @@ bool ReplayPlayer::Begin(std::string& why) {
     time.Restore({});
     m_manager->SwitchMenuState(MenuState::Lobby);
     m_engine.GetRandom().Restore(m_replay.seed);
+    m_manager->GetTileManager().SetCourseOverride(m_replay.course);
     m_manager->GameInit();
     User& user = GameApplication::get()->GetUser();
     m_ownLevels = {.total = user.TotalLevel(), .recovery = user.RecoveryLevel(), .gold = user.GoldLevel()};
@@ -105,6 +107,7 @@ void ReplayPlayer::End() {
     if (!m_begun) return;
     m_begun = false;
     m_manager->SetReplaying(false);
+    m_manager->GetTileManager().ClearCourseOverride();
     if (GameApplication* app = GameApplication::get()) {
         app->GetUser().SetLevels(m_ownLevels.total, m_ownLevels.recovery, m_ownLevels.gold);
     }

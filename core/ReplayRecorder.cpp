@@ -16,6 +16,7 @@ ReplayRecorder::ReplayRecorder() {
 void ReplayRecorder::Start(const engine::Sha256Digest& content, const engine::Time::Clocks& clock,
                            const UpgradeLevels& levels, bool hint) {
     m_replay.seed = m_seed;
+    m_replay.course = static_cast<uint8_t>(m_course >= 0 && m_course <= Replay::kMostCourse ? m_course : 0);
     m_replay.content = content;
     m_replay.clock = clock;
     m_replay.levels = levels;

@@ -19,7 +19,12 @@ class ReplayRecorder {
 public:
     ReplayRecorder();
 
-    void Prepare(const engine::Random::State& seed) { m_seed = seed; }
+    // The course about to be laid: where the generator stood, and the course
+    // the player picked (0: drawn at random).
+    void Prepare(const engine::Random::State& seed, int32_t course) {
+        m_seed = seed;
+        m_course = course;
+    }
     void Start(const engine::Sha256Digest& content, const engine::Time::Clocks& clock, const UpgradeLevels& levels,
                bool hint);
     bool Recording() const { return m_recording; }
@@ -37,6 +42,7 @@ private:
     uint32_t FrameIndex() const { return static_cast<uint32_t>(m_replay.steps.size()); }
 
     engine::Random::State m_seed;
+    int32_t m_course = 0;
     Replay m_replay;
     bool m_recording = false;
 };

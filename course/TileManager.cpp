@@ -58,7 +58,7 @@ void TileManager::Init() {
     m_stop = true;
     const auto courses = static_cast<int32_t>(m_patternsList->size());
     // A picked course takes no random draw.
-    const int32_t course = m_courseSource ? m_courseSource() : 0;
+    const int32_t course = PickedCourse();
     m_patternsIndex = course >= 1 && course <= courses ? course - 1 : GetEngine().GetRandom().Range(0, courses);
     m_patterns = (*m_patternsList)[static_cast<std::size_t>(m_patternsIndex)].get();
     m_patterns->Init();

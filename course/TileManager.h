@@ -60,6 +60,13 @@ public:
     // number (1 to the number of pattern files); another number counts as 0.
     // Without it every run draws its course at random.
     void SetCourseSource(std::function<int32_t()> source) { m_courseSource = std::move(source); }
+    // The course the next Init lays: a replay's own (from 0, random), else the source's.
+    void SetCourseOverride(int32_t course) { m_courseOverride = course; }
+    void ClearCourseOverride() { m_courseOverride = -1; }
+    int32_t PickedCourse() const {
+        if (m_courseOverride >= 0) return m_courseOverride;
+        return m_courseSource ? m_courseSource() : 0;
+    }
     // The pattern sequencer of course `number` (1 ..), or null.
     const Patterns* CoursePatterns(int32_t number) const;
     // The tile of the row with this course index, if it is still laid.
@@ -90,6 +97,7 @@ private:
     Patterns* m_patterns = nullptr;
     int m_patternsIndex = -1;
     std::function<int32_t()> m_courseSource;
+    int32_t m_courseOverride = -1;  // none
 };
 
 }  // namespace brimlet

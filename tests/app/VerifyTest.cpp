@@ -58,7 +58,8 @@ private:
 };
 
 // `runs` bot runs in one game; the game is gone when this returns (one game a process at a time).
-Played PlayRuns(int runs, uint64_t seed, float frame) {
+// `course`: the course picked in the profile (0: random ones).
+Played PlayRuns(int runs, uint64_t seed, float frame, int course = 0) {
     Played played;
     engine::EngineConfig config;
     config.systemLanguage = "en";
@@ -70,6 +71,7 @@ Played PlayRuns(int runs, uint64_t seed, float frame) {
     engine.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
     // Gold to shop with from the first run, so later runs start at other levels.
     engine.GetStore().Set("Gold", 5000);
+    if (course > 0) engine.GetStore().Set(brimlet::User::kCourseKey, course);
     brimlet::RegisterScenes(engine);
     engine.LoadScene(brimlet::kSplashScene);
     brimlet::Bot bot(engine, {.reaction = 0.25f, .continueRate = 0.6f, .shop = brimlet::ShopPolicy::Cheapest,
@@ -114,6 +116,26 @@ TEST(AppVerify, EveryRunTheBotBanksIsRecordedAndVerifies) {
         }
         EXPECT_TRUE(continued) << "some run took a continue";
         EXPECT_TRUE(levelled) << "some run started with upgrades bought";
+    }
+}
+
+TEST(AppVerify, ARunOnAPickedCourseVerifiesOnThatCourse) {
+    ASSERT_TRUE(Context().Ok()) << Context().Error();
+    const Played played = PlayRuns(2, 11, 1.0f / 60.0f, 3);
+    ASSERT_EQ(played.submitted.size(), 2u);
+    for (const std::vector<uint8_t>& bytes : played.submitted) {
+        Replay r;
+        std::string why;
+        ASSERT_TRUE(brimlet::DecodeReplay(bytes, r, why)) << why;
+        EXPECT_EQ(r.course, 3) << "the picked course is in the replay";
+        const brimlet::Verdict v = brimlet::VerifyReplay(bytes, Context());
+        EXPECT_TRUE(v.accepted) << v.reason;
+        // Verified on a course drawn at random, the same presses do not make
+        // that run. (Another picked course may: a short run's first rows can
+        // come out alike on two courses.)
+        Replay random = r;
+        random.course = 0;
+        EXPECT_FALSE(brimlet::VerifyReplay(brimlet::EncodeReplay(random), Context()).accepted);
     }
 }
 

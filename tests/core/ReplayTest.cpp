@@ -76,8 +76,8 @@ TEST(CoreReplay, RefusesDamagedAndForgedBytesWithAReason) {
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     // Magic and version (4 bytes), seed (16), content (32), clocks (20), three
-    // one-byte levels, then the flags and the frame count.
-    constexpr std::size_t kFlagsAt = 75, kFramesAt = 76;
+    // one-byte levels, then the flags, the course and the frame count.
+    constexpr std::size_t kFlagsAt = 75, kCourseAt = 76, kFramesAt = 77;
     // A frame count far above the most a replay may hold, with no bytes behind it.
     std::vector<uint8_t> huge(good.begin(), good.begin() + kFramesAt);
     for (uint8_t b : {0xff, 0xff, 0xff, 0xff, 0x0f}) huge.push_back(b);
@@ -92,6 +92,7 @@ TEST(CoreReplay, RefusesDamagedAndForgedBytesWithAReason) {
         {"too large", big, "larger than"},
         {"an even increment", edited(12, static_cast<uint8_t>(good[12] & 0xfe)), "seed"},
         {"unknown flags", edited(kFlagsAt, 7), "flags"},
+        {"a course past any there can be", edited(kCourseAt, 200), "course out of range"},
     };
     for (const Case& c : cases) {
         Replay r;
