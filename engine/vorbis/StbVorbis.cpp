@@ -1,4 +1,4 @@
-// Ogg Vorbis clips, decoded with stb_vorbis (Debian's libstb-dev) as they
+// Ogg Vorbis clips on the desktop, decoded with stb_vorbis (Debian's libstb-dev) as they
 // play. The clip keeps the file's bytes; each stream opens its own decoder
 // over them, which holds a few tens of kB of its own and nothing else.
 #include <algorithm>
