@@ -46,11 +46,85 @@ std::string Reason(int code) {
     }
 }
 
+// stb_vorbis trusts the lengths in a stream's comment header: one longer
+// than its packet (a damaged file) has it write far past what it
+// allocated. The comment header is checked here first, from the first two
+// packets as Ogg's lacing makes them. Empty when it holds together.
+std::string CheckComments(const std::vector<unsigned char>& b) {
+    std::vector<unsigned char> packets[2];
+    std::size_t at = 0;
+    int packet = 0;
+    while (packet < 2) {
+        if (at + 27 > b.size() || std::memcmp(b.data() + at, "OggS", 4) != 0) return "the file ends early";
+        const std::size_t segments = b[at + 26];
+        if (at + 27 + segments > b.size()) return "the file ends early";
+        std::size_t body = at + 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const std::size_t length = b[at + 27 + i];
+            if (body + length > b.size()) return "the file ends early";
+            if (packet < 2) {
+                packets[packet].insert(packets[packet].end(), b.begin() + static_cast<std::ptrdiff_t>(body),
+                                       b.begin() + static_cast<std::ptrdiff_t>(body + length));
+                if (length < 255) ++packet;
+            }
+            body += length;
+        }
+        at = body;
+    }
+    const std::vector<unsigned char>& c = packets[1];
+    std::size_t read = 7;  // the packet type (3) and "vorbis"
+    const auto u32 = [&](std::size_t& value) {
+        if (read + 4 > c.size()) return false;
+        value = static_cast<std::size_t>(c[read]) | static_cast<std::size_t>(c[read + 1]) << 8 |
+                static_cast<std::size_t>(c[read + 2]) << 16 | static_cast<std::size_t>(c[read + 3]) << 24;
+        read += 4;
+        return true;
+    };
+    const std::string damaged = "damaged Vorbis comments (a length runs past its header)";
+    std::size_t length = 0, count = 0;
+    if (c.size() < 7 || c[0] != 3 || std::memcmp(c.data() + 1, "vorbis", 6) != 0) return "no Vorbis comment header";
+    if (!u32(length) || length > c.size() - read) return damaged;
+    read += length;
+    if (!u32(count) || count > (c.size() - read) / 4) return damaged;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!u32(length) || length > c.size() - read) return damaged;
+        read += length;
+    }
+    return {};
+}
+
+// A decoder and the memory it works in. stb_vorbis is given one block to
+// carve everything from rather than the heap: it leaks some of what it
+// allocates on a few of its ways out of a damaged file, which from a block
+// of our own cannot happen.
+struct Decoder {
+    std::vector<unsigned char> arena;
+    stb_vorbis* vorbis = nullptr;
+};
+
+// Opens `bytes` into `d`; 0 or stb_vorbis's error code.
+int Open(const std::vector<unsigned char>& bytes, Decoder& d) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return VORBIS_outofmem;
+    int error = 0;
+    // Enough for any 44.1 kHz stereo stream libvorbis writes (about 100 kB);
+    // more only for a stream that asks for it.
+    for (std::size_t size : {std::size_t{256} << 10, std::size_t{4} << 20}) {
+        d.arena.assign(size, 0);
+        stb_vorbis_alloc block{reinterpret_cast<char*>(d.arena.data()), static_cast<int>(size)};
+        d.vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &block);
+        if (d.vorbis) return 0;
+        if (error != VORBIS_outofmem) break;
+    }
+    d.arena = {};
+    return error ? error : VORBIS_outofmem;
+}
+
 class VorbisStream final : public AudioStream {
 public:
-    VorbisStream(std::shared_ptr<const std::vector<unsigned char>> bytes, stb_vorbis* decoder, int channels)
-        : m_bytes(std::move(bytes)), m_decoder(decoder), m_channels(channels) {}
-    ~VorbisStream() override { stb_vorbis_close(m_decoder); }
+    VorbisStream(std::shared_ptr<const std::vector<unsigned char>> bytes, Decoder decoder, int channels)
+        : m_bytes(std::move(bytes)), m_decoder(std::move(decoder)), m_channels(channels) {}
+    // Everything the decoder holds is in its block, which goes with it.
+    ~VorbisStream() override { stb_vorbis_close(m_decoder.vorbis); }
     VorbisStream(const VorbisStream&) = delete;
     VorbisStream& operator=(const VorbisStream&) = delete;
 
@@ -59,8 +133,9 @@ public:
         while (got < frames) {
             // The decoder counts in ints; a read is split well below that.
             const std::size_t ask = std::min<std::size_t>(frames - got, 1u << 16);
-            const int n = stb_vorbis_get_samples_short_interleaved(
-                m_decoder, m_channels, out + got * static_cast<std::size_t>(m_channels), static_cast<int>(ask) * m_channels);
+            const int n = stb_vorbis_get_samples_short_interleaved(m_decoder.vorbis, m_channels,
+                                                                   out + got * static_cast<std::size_t>(m_channels),
+                                                                   static_cast<int>(ask) * m_channels);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -68,24 +143,15 @@ public:
     }
     bool Seek(std::size_t frame) override {
         if (frame > UINT_MAX) return false;
-        return frame == 0 ? stb_vorbis_seek_start(m_decoder) != 0
-                          : stb_vorbis_seek(m_decoder, static_cast<unsigned>(frame)) != 0;
+        return frame == 0 ? stb_vorbis_seek_start(m_decoder.vorbis) != 0
+                          : stb_vorbis_seek(m_decoder.vorbis, static_cast<unsigned>(frame)) != 0;
     }
 
 private:
     std::shared_ptr<const std::vector<unsigned char>> m_bytes;  // the decoder reads from these
-    stb_vorbis* m_decoder;
+    Decoder m_decoder;
     int m_channels;
 };
-
-stb_vorbis* Open(const std::vector<unsigned char>& bytes, int& error) {
-    error = 0;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        error = VORBIS_outofmem;
-        return nullptr;
-    }
-    return stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
-}
 
 }  // namespace
 
@@ -94,15 +160,18 @@ std::shared_ptr<AudioClip> ParseVorbis(std::vector<unsigned char> bytes, std::st
         error = "not an Ogg Vorbis stream";
         return nullptr;
     }
-    int code = 0;
-    stb_vorbis* decoder = Open(bytes, code);
-    if (!decoder) {
+    if (std::string why = CheckComments(bytes); !why.empty()) {
+        error = std::move(why);
+        return nullptr;
+    }
+    Decoder decoder;
+    if (const int code = Open(bytes, decoder)) {
         error = Reason(code);
         return nullptr;
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    const unsigned frames = stb_vorbis_stream_length_in_samples(decoder);
-    stb_vorbis_close(decoder);
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder.vorbis);
+    const unsigned frames = stb_vorbis_stream_length_in_samples(decoder.vorbis);
+    stb_vorbis_close(decoder.vorbis);
     if (info.channels < 1 || info.channels > 2 || info.sample_rate < 8000 || info.sample_rate > 192000) {
         error = "unsupported layout (" + std::to_string(info.channels) + " channels at " +
                 std::to_string(info.sample_rate) + " Hz)";
@@ -123,10 +192,9 @@ std::shared_ptr<AudioClip> ParseVorbis(std::vector<unsigned char> bytes, std::st
 
 std::unique_ptr<AudioStream> AudioClip::OpenStream() const {
     if (!encoded) return nullptr;
-    int code = 0;
-    stb_vorbis* decoder = Open(*encoded, code);
-    if (!decoder) return nullptr;
-    return std::make_unique<VorbisStream>(encoded, decoder, channels);
+    Decoder decoder;
+    if (Open(*encoded, decoder) != 0) return nullptr;
+    return std::make_unique<VorbisStream>(encoded, std::move(decoder), channels);
 }
 
 }  // namespace engine

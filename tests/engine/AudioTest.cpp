@@ -2,6 +2,7 @@
 // reading WAV files and Ogg Vorbis streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -332,6 +333,16 @@ std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t kee
     bytes.resize(std::min(keep, bytes.size()));
     return bytes;
 }
+// The tone with the length before its encoder's name (in the comment
+// header) set to `length`.
+std::vector<unsigned char> VendorLength(uint32_t length) {
+    std::vector<unsigned char> bytes = ToneOgg();
+    static const std::string kVendor = "Xiph.Org";
+    const auto at = std::search(bytes.begin(), bytes.end(), kVendor.begin(), kVendor.end());
+    if (at - bytes.begin() < 4) return {};
+    for (int i = 0; i < 4; ++i) *(at - 4 + i) = static_cast<unsigned char>(length >> (8 * i));
+    return bytes;
+}
 std::vector<unsigned char> Spoiled(std::vector<unsigned char> bytes, std::size_t at) {
     for (std::size_t i = at; i < at + 16 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
     return bytes;
@@ -341,9 +352,14 @@ INSTANTIATE_TEST_SUITE_P(
     EngineBadOggs, EngineVorbisErrors,
     ::testing::Values(BadOgg{"Empty", {}, "not an Ogg Vorbis stream"},
                       BadOgg{"AWavFile", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not an Ogg Vorbis stream"},
-                      BadOgg{"OnlyTheCapturePattern", {'O', 'g', 'g', 'S'}, "not an Ogg Vorbis stream"},
-                      BadOgg{"CutInItsHeaders", Cut(ToneOgg(), 200), "damaged or cut Vorbis headers (error 20)"},
-                      BadOgg{"DamagedFirstPage", Spoiled(ToneOgg(), 4), "damaged Ogg pages (error 31)"}),
+                      BadOgg{"OnlyTheCapturePattern", {'O', 'g', 'g', 'S'}, "the file ends early"},
+                      BadOgg{"CutInItsHeaders", Cut(ToneOgg(), 200), "the file ends early"},
+                      BadOgg{"DamagedFirstPage", Spoiled(ToneOgg(), 4), "damaged Ogg pages (error 31)"},
+                      // Found by fuzzing: the decoder would write far past what it allocated.
+                      BadOgg{"AVendorNameLongerThanTheFile", VendorLength(0xFFFFFFFFu),
+                             "damaged Vorbis comments (a length runs past its header)"},
+                      BadOgg{"AVendorNameLongerThanItsHeader", VendorLength(500),
+                             "damaged Vorbis comments (a length runs past its header)"}),
     [](const ::testing::TestParamInfo<BadOgg>& p) { return std::string(p.param.name); });
 
 TEST(EngineVorbis, AClipCutShortStillPlaysWhatItHoldsAndEnds) {

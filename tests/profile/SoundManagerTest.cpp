@@ -125,7 +125,7 @@ TEST_F(ProfileSound, AnUnplayableSoundFileIsNamedOnceAndTheRestPlays) {
     Start();
     const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string& name = engine::MessagePrefix();
-    EXPECT_EQ(said, name + "the sound Sounds/001_BGM_Main_1 cannot be played (damaged Ogg pages (error 31)); the game goes on "
+    EXPECT_EQ(said, name + "the sound Sounds/001_BGM_Main_1 cannot be played (the file ends early); the game goes on "
                            "without it.\n" +
                         name + "the sound Sounds/006_SFX_Coin cannot be played (not a RIFF/WAVE file); the game goes on "
                                "without it.\n")
