@@ -350,6 +350,33 @@ TEST_F(EngineOpenAL, StreamedMusicLoopsWithoutAGapAndPausesWithTheOutput) {
     }
 }
 
+// A frame that takes longer than the stream's queue (a second and more):
+// the device plays the queue out and stops the source; the next frame counts
+// it and the music goes on, after a gap.
+TEST_F(EngineOpenAL, AStreamThatRanDryGoesOnAfterTheGap) {
+    std::ifstream in(BRIMLET_TEST_TONE_OGG, std::ios::binary);
+    const std::string ogg{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(ogg.empty()) << BRIMLET_TEST_TONE_OGG;
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        RunFor(e, 0.5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // no frame: the queue runs out
+        e.Step(0.0f);
+        if (out.StreamUnderruns() != 1) std::_Exit(12);
+        RunFor(e, 0.6);
+        if (out.StreamUnderruns() != 1) std::_Exit(13);
+        SoundManager::MusicChannel()->Stop();
+        RunFor(e, 0.2);
+    }, ogg);
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; 12: the dry stream was not noticed; "
+                          "13: it ran dry again";
+    const std::vector<Block> blocks = Blocks();
+    const std::vector<Stretch> runs = MusicRuns(blocks);
+    ASSERT_GE(runs.size(), 3u) << Describe(runs);
+    EXPECT_GE(runs[1].Blocks(), 20u) << "the gap: " << Describe(runs);
+    EXPECT_GE(runs[2].Blocks(), 25u) << "the music goes on after it: " << Describe(runs);
+}
+
 TEST_F(EngineOpenAL, WithBothSwitchesOffNothingIsHeard) {
     const int code = PlayIntoFile(true, [](engine::Engine& e, engine::openal::OpenALOutput&) {
         SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
