@@ -97,13 +97,19 @@ std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& b, std::st
 
 std::shared_ptr<const AudioClip> LoadAudioClip(const Resources& resources, const char* path, std::string* error) {
     if (!path) return nullptr;
-    auto bytes = resources.LoadBytes(path, ".wav");
+    auto bytes = resources.LoadBytes(path, ".ogg");
+    if (!bytes) bytes = resources.LoadBytes(path, ".wav");
     if (!bytes) {
         if (error) *error = "missing";
         return nullptr;
     }
     std::string why;
-    auto clip = ParseWav(*bytes, path, why);
+    std::shared_ptr<AudioClip> clip;
+    if (bytes->size() >= 4 && std::memcmp(bytes->data(), "OggS", 4) == 0) {
+        clip = ParseVorbis(std::move(*bytes), path, why);
+    } else {
+        clip = ParseWav(*bytes, path, why);
+    }
     if (!clip && error) *error = why;
     return clip;
 }

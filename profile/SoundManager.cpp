@@ -1,7 +1,11 @@
 #include "profile/SoundManager.h"
 
+#include <iostream>
+
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Messages.h"
+#include "engine/Resources.h"
 #include "engine/SceneObject.h"
 
 namespace brimlet {
@@ -73,10 +77,27 @@ void SoundManager::LoadSetting() {
     SetMute(s_sfx);
 }
 
+namespace {
+// A sound file that is there but cannot be played is named once; the game
+// goes on without that sound. (A missing one is not: the browser's music
+// comes later, and test scenes carry no sounds.)
+std::shared_ptr<const engine::AudioClip> LoadClip(const engine::Resources& resources, const char* path) {
+    std::string why;
+    auto clip = engine::LoadAudioClip(resources, path, &why);
+    if (!clip && path && why != "missing") {
+        std::filesystem::path file = resources.Locate(path, ".ogg");
+        if (file.empty()) file = resources.Locate(path, ".wav");
+        std::cerr << engine::MessagePrefix() << "the sound " << (file.empty() ? std::string(path) : file.string())
+                  << " cannot be played (" << why << "); the game goes on without it.\n";
+    }
+    return clip;
+}
+}  // namespace
+
 void SoundManager::LoadAudioClips() {
     for (int k = static_cast<int>(SOUND::SD_BG_GAME); k <= static_cast<int>(SOUND::SD_SFX_COUNTDOWN); ++k) {
         const auto key = static_cast<SOUND>(k);
-        m_clips[key] = engine::LoadAudioClip(GetEngine().GetResources(), ClipPath(key));
+        m_clips[key] = LoadClip(GetEngine().GetResources(), ClipPath(key));
     }
 }
 
@@ -92,7 +113,7 @@ void SoundManager::PlayBGM(SOUND key, bool force) {
 
 void SoundManager::ClipArrived(SOUND key) {
     if (!m_instance) return;
-    auto clip = engine::LoadAudioClip(m_instance->GetEngine().GetResources(), ClipPath(key));
+    auto clip = LoadClip(m_instance->GetEngine().GetResources(), ClipPath(key));
     if (!clip) return;
     auto& kept = m_clips[key];
     const bool wasMissing = !kept;

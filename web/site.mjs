@@ -6,7 +6,8 @@
 // finish: squeezes the icons (the icon painter writes them stored, not
 // deflated), names the build by a hash of everything it serves, writes the
 // loader into index.html (one round trip fewer before the downloads start)
-// and sw.js, each with that version and the list of files in front,
+// and sw.js, each with that version and the list of files (each with its
+// size and SHA-256) in front,
 // pre-compresses every file that compresses (brotli and gzip, beside it, for
 // web/serve.mjs or any static host), then checks the size budget.
 //
@@ -162,7 +163,12 @@ function finish(site, loaderSource, workerSource, effectsTable) {
   const hash = createHash('sha256');
   for (const rel of served) hash.update(rel).update(readFileSync(path.join(site, rel)));
   hash.update(pageText.replace(kLoaderTag, '')).update(loaderText).update(workerText).update(JSON.stringify(effects));
-  const entry = (rel, first) => ({ path: rel, bytes: statSync(path.join(site, rel)).size, first });
+  // Each file with its size and its SHA-256 (base64), which the loader and
+  // the service worker check before using what they downloaded.
+  const entry = (rel, first) => {
+    const bytes = readFileSync(path.join(site, rel));
+    return { path: rel, bytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('base64'), first };
+  };
   const game = ['brimlet.js', 'brimlet.wasm', 'brimlet.data'];
   const sounds = served.filter((rel) => rel.startsWith('sounds/'));
   const build = {

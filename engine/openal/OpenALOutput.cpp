@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Audio.h"
 
@@ -57,6 +58,7 @@ OpenALOutput::~OpenALOutput() {
     m_device->before = current == m_device->context ? nullptr : current;
     alcMakeContextCurrent(m_device->context);
     for (Voice& v : m_voices) {
+        DetachStream(v);
         alSourceStop(v.id);
         alSourcei(v.id, AL_BUFFER, 0);
         m_freeSources.push_back(v.id);
@@ -86,7 +88,7 @@ OpenALOutput::Voice* OpenALOutput::NewVoice(const AudioSource* source) {
     v.id = id;
     alSourcei(id, AL_LOOPING, AL_FALSE);
     alSourcef(id, AL_GAIN, 1.0f);
-    m_voices.push_back(v);
+    m_voices.push_back(std::move(v));
     return &m_voices.back();
 }
 
@@ -122,24 +124,125 @@ void OpenALOutput::DropUnusedBuffers() {
     });
 }
 
-void OpenALOutput::Start(Voice& v, const AudioSource& s, bool held) {
+void OpenALOutput::DetachStream(Voice& v) {
+    if (!v.stream) return;
     alSourceStop(v.id);
-    if (v.clip != s.clip.get()) {
-        const unsigned buffer = BufferFor(s.clip);
-        alSourcei(v.id, AL_BUFFER, static_cast<ALint>(buffer));
-        v.clip = buffer ? s.clip.get() : nullptr;
-        if (!buffer) {
-            v.state = State::Stopped;
-            return;
+    alSourcei(v.id, AL_BUFFER, 0);  // unqueues every buffer of a stopped source
+    alDeleteBuffers(static_cast<ALsizei>(kStreamBuffers), v.stream->buffers.data());
+    v.stream.reset();
+}
+
+std::size_t OpenALOutput::Decode(Stream& stream, const AudioClip& clip, bool looping) {
+    const auto channels = static_cast<std::size_t>(clip.channels);
+    stream.scratch.resize(kStreamFrames * channels);
+    std::size_t got = 0;
+    while (got < kStreamFrames && !stream.ended) {
+        const std::size_t n = stream.decoder->Read(stream.scratch.data() + got * channels, kStreamFrames - got);
+        got += n;
+        stream.next += n;
+        if (got == kStreamFrames) break;
+        // The clip's end (or where its data gave out): a loop reads on from
+        // its top into the same buffer, so nothing between is heard.
+        if (!looping || stream.next == 0 || !stream.decoder->Seek(0)) {
+            stream.ended = true;
+        } else {
+            stream.next = 0;
         }
     }
+    return got;
+}
+
+bool OpenALOutput::StartStream(Voice& v, const AudioSource& s, std::size_t frame) {
+    const AudioClip& clip = *s.clip;
+    if (v.stream) {
+        alSourceStop(v.id);
+        alSourcei(v.id, AL_BUFFER, 0);
+    } else {
+        auto stream = std::make_unique<Stream>();
+        alGetError();
+        alGenBuffers(static_cast<ALsizei>(kStreamBuffers), stream->buffers.data());
+        if (alGetError() != AL_NO_ERROR) return false;
+        v.stream = std::move(stream);
+    }
+    Stream& stream = *v.stream;
+    // A decoder of the clip now attached, from the frame asked for.
+    if (v.clip != &clip || !stream.decoder) stream.decoder = clip.OpenStream();
+    v.clip = &clip;
+    stream.spare = stream.buffers;
+    stream.spares = kStreamBuffers;
+    stream.queued = 0;
+    stream.ended = false;
+    stream.next = 0;
+    if (!stream.decoder) return false;
+    if (frame >= clip.Frames()) frame = 0;
+    if (!stream.decoder->Seek(frame)) {
+        if (!stream.decoder->Seek(0)) return false;
+        frame = 0;
+    }
+    stream.next = frame;
+    Refill(v, s.loop);
+    return stream.queued > 0;
+}
+
+void OpenALOutput::Refill(Voice& v, bool looping) {
+    Stream& stream = *v.stream;
+    const AudioClip& clip = *v.clip;
+    // Buffers the device has played are unqueued, then the free ones filled.
+    ALint done = 0;
+    alGetSourcei(v.id, AL_BUFFERS_PROCESSED, &done);
+    for (ALint i = 0; i < done && stream.queued > 0; ++i) {
+        ALuint id = 0;
+        alSourceUnqueueBuffers(v.id, 1, &id);
+        --stream.queued;
+        stream.spare[stream.spares++] = id;
+    }
+    const ALenum format = clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    while (stream.spares > 0 && !stream.ended) {
+        const std::size_t frames = Decode(stream, clip, looping);
+        if (frames == 0) break;
+        ALuint id = stream.spare[--stream.spares];
+        alBufferData(id, format, stream.scratch.data(),
+                     static_cast<ALsizei>(frames * static_cast<std::size_t>(clip.channels) * sizeof(int16_t)),
+                     clip.sampleRate);
+        alSourceQueueBuffers(v.id, 1, &id);
+        ++stream.queued;
+    }
+}
+
+void OpenALOutput::Start(Voice& v, const AudioSource& s, bool held) {
+    alSourceStop(v.id);
     // A play begun this frame starts from the top; the engine has already
     // moved it on by one frame, which would cut off its first milliseconds.
     // A source found playing further in (an output set mid-run, a resume)
     // picks up at its position.
     constexpr float kFreshPlay = 0.1f;  // seconds
     const float at = s.PlayTime() < kFreshPlay ? 0.0f : std::min(s.PlayTime(), s.clip->Length());
-    alSourcef(v.id, AL_SEC_OFFSET, at);
+    if (s.clip->Streamed()) {
+        if (v.clip != s.clip.get() && !v.stream) alSourcei(v.id, AL_BUFFER, 0);
+        // The stream loops itself: AL's looping would replay the queue.
+        alSourcei(v.id, AL_LOOPING, AL_FALSE);
+        const auto frame = static_cast<std::size_t>(static_cast<double>(at) * s.clip->sampleRate);
+        if (!StartStream(v, s, frame)) {
+            v.state = State::Stopped;
+            return;
+        }
+    } else {
+        if (v.stream) {
+            DetachStream(v);
+            v.clip = nullptr;
+        }
+        if (v.clip != s.clip.get()) {
+            const unsigned buffer = BufferFor(s.clip);
+            alSourcei(v.id, AL_BUFFER, static_cast<ALint>(buffer));
+            v.clip = buffer ? s.clip.get() : nullptr;
+            if (!buffer) {
+                v.state = State::Stopped;
+                return;
+            }
+        }
+        alSourcei(v.id, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+        alSourcef(v.id, AL_SEC_OFFSET, at);
+    }
     if (held) {
         v.state = State::Held;
     } else {
@@ -150,7 +253,7 @@ void OpenALOutput::Start(Voice& v, const AudioSource& s, bool held) {
 
 void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
     for (const AudioSource* s : sources) {
-        const bool sounding = s->IsPlaying() && s->clip && !s->clip->samples.empty();
+        const bool sounding = s->IsPlaying() && s->clip && s->clip->Frames() > 0;
         Voice* found = nullptr;
         for (Voice& v : m_voices) {
             if (v.source == s) found = &v;
@@ -167,7 +270,7 @@ void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
         }
         if (v->looping != s->loop) {
             v->looping = s->loop;
-            alSourcei(v->id, AL_LOOPING, v->looping ? AL_TRUE : AL_FALSE);
+            if (!v->stream) alSourcei(v->id, AL_LOOPING, v->looping ? AL_TRUE : AL_FALSE);
         }
 
         const bool hold = held || m_paused || !s->IsLive();
@@ -182,9 +285,28 @@ void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
             alSourcePause(v->id);
             v->state = State::Held;
         } else if (!hold && v->state == State::Held) {
-            alSourcef(v->id, AL_SEC_OFFSET, std::min(s->PlayTime(), s->clip->Length()));
-            alSourcePlay(v->id);
-            v->state = State::Playing;
+            if (v->stream) {
+                // The source may have moved on meanwhile (an away window):
+                // the stream starts again where it is now.
+                Start(*v, *s, false);
+            } else {
+                alSourcef(v->id, AL_SEC_OFFSET, std::min(s->PlayTime(), s->clip->Length()));
+                alSourcePlay(v->id);
+                v->state = State::Playing;
+            }
+        }
+        if (v->stream && v->state == State::Playing) {
+            Refill(*v, s->loop);
+            ALint playing = AL_PLAYING;
+            alGetSourcei(v->id, AL_SOURCE_STATE, &playing);
+            // Played out before this frame came: a gap was heard, and the
+            // device stopped the source; it goes on from what is queued now.
+            if (playing == AL_STOPPED && v->stream->queued > 0) {
+                ++m_underruns;
+                alSourcePlay(v->id);
+            } else if (playing == AL_STOPPED) {
+                v->state = State::Stopped;  // a stream that does not loop has ended
+            }
         }
     }
 }
@@ -192,6 +314,7 @@ void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
 void OpenALOutput::Forget(const AudioSource* source) {
     auto it = std::find_if(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.source == source; });
     if (it == m_voices.end()) return;
+    DetachStream(*it);
     alSourceStop(it->id);
     alSourcei(it->id, AL_BUFFER, 0);
     m_freeSources.push_back(it->id);

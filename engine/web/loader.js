@@ -8,6 +8,10 @@
 // - fetches the first files (the game's code, its data, the sound effects)
 //   at once, each with a stall timeout and a few quiet retries, and shows
 //   one bar over all of their bytes;
+// - checks every file it downloads against its size and SHA-256 from the
+//   build before anything uses it: a file that differs (a broken proxy, a
+//   damaged cache, a host serving another build) counts as a failed
+//   download, and is asked for again past every cache;
 // - if a file still fails, says so in the browser's language (Korean or
 //   English) with a button that tries again (what already arrived is kept);
 // - compiles the code as soon as it is in, and starts the game from what it
@@ -34,10 +38,71 @@
 
   // `timeline`: when the game's script ran and when its runtime was ready
   // (performance.now(), ms since navigation), for the page's tests.
-  var loader = {got: {}, failed: null, started: false, laterArrived: {}, timeline: {}};
+  // `fresh`: files that came damaged, asked for past the caches from then on.
+  var loader = {got: {}, failed: null, started: false, laterArrived: {}, timeline: {}, fresh: {}};
   window.brimletLoader = loader;
 
   function url(file) { return file.path + '?v=' + build.version; }
+
+  // --- Checking what came ------------------------------------------------------
+  // SHA-256 of the bytes, base64, as the build wrote it. The browser's own
+  // digest where it offers one (secure pages: https, localhost); else ours,
+  // a few milliseconds a megabyte slower.
+  var kRounds = new Uint32Array([
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2]);
+  function sha256Here(bytes) {
+    var h = new Uint32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
+    var blocks = Math.ceil((bytes.length + 9) / 64);
+    var padded = new Uint8Array(blocks * 64);
+    padded.set(bytes);
+    padded[bytes.length] = 0x80;
+    var view = new DataView(padded.buffer);
+    view.setUint32(padded.length - 8, Math.floor(bytes.length / 0x20000000));
+    view.setUint32(padded.length - 4, (bytes.length * 8) >>> 0);
+    var w = new Uint32Array(64);
+    for (var b = 0; b < blocks; ++b) {
+      for (var i = 0; i < 16; ++i) w[i] = view.getUint32(b * 64 + i * 4);
+      for (i = 16; i < 64; ++i) {
+        var x = w[i - 15], y = w[i - 2];
+        var s0 = ((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3);
+        var s1 = ((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10);
+        w[i] = (w[i - 16] + s0 + w[i - 7] + s1) | 0;
+      }
+      var a = h[0], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7], bb = h[1];
+      for (i = 0; i < 64; ++i) {
+        var t1 = (k + (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7))) +
+                  ((e & f) ^ (~e & g)) + kRounds[i] + w[i]) | 0;
+        var t2 = ((((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10))) +
+                  ((a & bb) ^ (a & c) ^ (bb & c))) | 0;
+        k = g; g = f; f = e; e = (d + t1) | 0; d = c; c = bb; bb = a; a = (t1 + t2) | 0;
+      }
+      h[0] += a; h[1] += bb; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += k;
+    }
+    var out = new Uint8Array(32);
+    new DataView(out.buffer).setUint32(0, h[0]);
+    for (i = 1; i < 8; ++i) new DataView(out.buffer).setUint32(i * 4, h[i]);
+    return Promise.resolve(out);
+  }
+  function sha256(bytes) {
+    var subtle = window.crypto && window.crypto.subtle;
+    if (!subtle || !subtle.digest) return sha256Here(bytes);
+    return subtle.digest('SHA-256', bytes).then(function (d) { return new Uint8Array(d); }, function () {
+      return sha256Here(bytes);
+    });
+  }
+  function base64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return btoa(text);
+  }
+  loader.sha256 = function (bytes) { return sha256(bytes).then(base64); };  // for the page's tests
 
   // --- Progress and problems -------------------------------------------------
   var status = document.getElementById('status');
@@ -71,7 +136,9 @@
   // --- One download ------------------------------------------------------------
   // Resolves with the file's bytes; rejects with a short reason after the
   // quiet retries. The stall timer restarts with every chunk that arrives.
-  function fetchOnce(file) {
+  // `fresh`: past every cache (the browser's, the service worker's), for a
+  // file that came damaged before.
+  function fetchOnce(file, fresh) {
     var abort = new AbortController();
     var timer = null;
     var stalled = false;
@@ -81,7 +148,7 @@
     }
     arm();
     received[file.path] = 0;
-    return fetch(url(file), {signal: abort.signal}).then(function (response) {
+    return fetch(url(file), {signal: abort.signal, cache: fresh ? 'reload' : 'default'}).then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status);
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
@@ -108,17 +175,27 @@
       clearTimeout(timer);
       // A short file is a cut connection, not the game.
       if (bytes.length !== file.bytes) throw new Error(bytes.length + ' of ' + file.bytes + ' bytes');
-      return bytes;
+      return sha256(bytes).then(function (digest) {
+        if (base64(digest) !== file.sha256) {
+          var damaged = new Error(texts.damaged);
+          damaged.damaged = true;
+          throw damaged;
+        }
+        return bytes;
+      });
     }, function (e) {
       clearTimeout(timer);
       throw new Error(stalled ? texts.stalled.replace('{seconds}', Math.round(kStallMs / 1000))
                               : (e && e.message ? e.message : String(e)));
     });
   }
+  // Every attempt after a failure asks past the caches: what they hold may
+  // be what failed.
   function fetchFile(file) {
     var attempt = 0;
     function next() {
-      return fetchOnce(file).catch(function (e) {
+      return fetchOnce(file, attempt > 0 || !!loader.fresh[file.path]).catch(function (e) {
+        if (e && e.damaged) loader.fresh[file.path] = true;
         if (attempt >= kQuietRetries) throw e;
         var pause = kRetryPauseMs[Math.min(attempt, kRetryPauseMs.length - 1)];
         attempt++;

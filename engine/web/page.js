@@ -254,8 +254,17 @@ var brimletPage = (function () {
   // A sound that comes after the game started (the music) is written into
   // the file system when decoded, and its path queued for the game, which
   // loads it then (engine::web::TakeArrivedFiles).
+  // Decoding the music and writing it out (7 MB of samples) is main-thread
+  // work: a file that comes while the game still loads behind its splash
+  // waits for the first lobby frame, which it would otherwise delay.
   var arrived = [];
+  var waiting = [];
+  var lobbyShown = false;
   page.soundArrived = function (name, encoded) {
+    if (!lobbyShown) {
+      waiting.push([name, encoded]);
+      return;
+    }
     decodeSound(name, encoded).then(function (clip) {
       if (!clip) return;
       var file = '/content/Sounds/' + clip.name + '.wav';
@@ -471,6 +480,13 @@ var brimletPage = (function () {
   // spends loading more than drawing; the splash draws at one device pixel a
   // CSS pixel, and the game's first real screen starts from the cap.
   page.fitCanvas = function (starting) {
+    if (!starting && !lobbyShown) {
+      lobbyShown = true;
+      var later = waiting;
+      waiting = [];
+      // After this frame has been drawn.
+      setTimeout(function () { later.forEach(function (w) { page.soundArrived(w[0], w[1]); }); }, 0);
+    }
     var c = canvas();
     if (!c || !Module.setCanvasSize) return;
     var now = performance.now();

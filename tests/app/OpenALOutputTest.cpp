@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,12 +121,15 @@ protected:
 
     // The game's sound manager, playing through OpenAL into out.wav.
     // `script` plays things; the exit code says what failed.
+    // `music`: the music clip's file (a second of the music's tone as WAV unless given).
     int PlayIntoFile(bool switchesOff,
-                     const std::function<void(engine::Engine&, engine::openal::OpenALOutput&)>& script) {
+                     const std::function<void(engine::Engine&, engine::openal::OpenALOutput&)>& script,
+                     const std::string& music = {}) {
         return InChild([&] {
             UseOnly(Conf());
             engine::Engine e;
-            e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), ToneWav(kMusicHz, 1.0f, 2));
+            e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME),
+                                 music.empty() ? ToneWav(kMusicHz, 1.0f, 2) : music);
             e.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_CLICK), ToneWav(kEffectHz, 0.3f, 1));
             if (switchesOff) {
                 e.GetStore().Set(SoundManager::kBgmKey, 1);
@@ -326,6 +330,74 @@ TEST_F(EngineOpenAL, HeldSourcesFallSilentAndEachClipIsUploadedOnce) {
     EXPECT_GE(runs[3].Blocks(), 12u);
     EXPECT_GE(runs[4].Blocks(), 10u) << "the music comes back after the source is shown";
     EXPECT_GE(runs[5].Blocks(), 10u) << "and stops when stopped";
+}
+
+// The music streamed from Ogg Vorbis (half a second of the music's tone,
+// looped over and over): heard without a gap at any of its seams, paused
+// and resumed with the output, and never uploaded whole.
+TEST_F(EngineOpenAL, StreamedMusicLoopsWithoutAGapAndPausesWithTheOutput) {
+    std::ifstream in(BRIMLET_TEST_TONE_OGG, std::ios::binary);
+    const std::string ogg{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(ogg.empty()) << BRIMLET_TEST_TONE_OGG;
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        if (!SoundManager::MusicChannel()->clip || !SoundManager::MusicChannel()->clip->Streamed()) std::_Exit(12);
+        RunFor(e, 1.8);  // three seams and more
+        out.Pause();
+        RunFor(e, 0.4);
+        out.Resume();
+        RunFor(e, 0.6);
+        if (out.BufferCount() != 0) std::_Exit(13);
+        if (out.VoiceCount() != 1) std::_Exit(14);
+        if (out.StreamUnderruns() != 0) std::_Exit(15);
+        SoundManager::MusicChannel()->Stop();
+        RunFor(e, 0.3);
+    }, ogg);
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; 12: the music is not streamed; "
+                          "13: a clip was uploaded whole; 14: not one voice; 15: the stream ran dry";
+    const std::vector<Block> blocks = Blocks();
+    const std::vector<Stretch> runs = MusicRuns(blocks);
+    ASSERT_GE(runs.size(), 3u) << Describe(runs);
+    EXPECT_GE(runs[0].Blocks(), 85u) << "1.8 s of music without a gap: " << Describe(runs);
+    EXPECT_GE(runs[1].Blocks(), 15u) << "the pause is heard as a gap: " << Describe(runs);
+    EXPECT_GE(runs[2].Blocks(), 25u) << "the music comes back: " << Describe(runs);
+    // Steady across the seams: no block of the first stretch dips.
+    std::vector<float> levels;
+    for (std::size_t i = runs[0].first + 1; i < runs[0].last; ++i) levels.push_back(blocks[i].music);
+    ASSERT_FALSE(levels.empty());
+    std::vector<float> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_GT(levels[i], 0.8f * median) << "block " << runs[0].first + 1 + i << " of " << Describe(runs);
+    }
+}
+
+// A frame that takes longer than the stream's queue (a second and more):
+// the device plays the queue out and stops the source; the next frame counts
+// it and the music goes on, after a gap.
+TEST_F(EngineOpenAL, AStreamThatRanDryGoesOnAfterTheGap) {
+    std::ifstream in(BRIMLET_TEST_TONE_OGG, std::ios::binary);
+    const std::string ogg{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(ogg.empty()) << BRIMLET_TEST_TONE_OGG;
+    const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
+        SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+        RunFor(e, 0.5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // no frame: the queue runs out
+        e.Step(0.0f);
+        if (out.StreamUnderruns() != 1) std::_Exit(12);
+        RunFor(e, 0.6);
+        if (out.StreamUnderruns() != 1) std::_Exit(13);
+        SoundManager::MusicChannel()->Stop();
+        RunFor(e, 0.2);
+    }, ogg);
+    ASSERT_EQ(code, 0) << "10: no device opened; 11: no sound manager; 12: the dry stream was not noticed; "
+                          "13: it ran dry again";
+    const std::vector<Block> blocks = Blocks();
+    const std::vector<Stretch> runs = MusicRuns(blocks);
+    ASSERT_GE(runs.size(), 3u) << Describe(runs);
+    EXPECT_GE(runs[1].Blocks(), 20u) << "the gap: " << Describe(runs);
+    EXPECT_GE(runs[2].Blocks(), 25u) << "the music goes on after it: " << Describe(runs);
 }
 
 TEST_F(EngineOpenAL, WithBothSwitchesOffNothingIsHeard) {

@@ -1,9 +1,13 @@
 // Audio sources: playing, looping, ending and muting, with game time; and
-// reading WAV files.
+// reading WAV files and Ogg Vorbis streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +250,125 @@ TEST(EngineWav, LoadAudioClipReadsAWavResource) {
     ASSERT_NE(clip, nullptr) << error;
     EXPECT_EQ(clip->samples, (std::vector<int16_t>{5, 6}));
     EXPECT_EQ(engine::LoadAudioClip(res, nullptr), nullptr);
+}
+
+// --- Ogg Vorbis ----------------------------------------------------------------
+
+std::vector<unsigned char> ToneOgg() {
+    std::ifstream in(BRIMLET_TEST_TONE_OGG, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<int16_t> ReadAll(engine::AudioStream& stream, int channels, std::size_t chunk) {
+    std::vector<int16_t> all, block(chunk * static_cast<std::size_t>(channels));
+    for (std::size_t n; (n = stream.Read(block.data(), chunk)) > 0;) {
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n * static_cast<std::size_t>(channels)));
+    }
+    return all;
+}
+
+TEST(EngineVorbis, AStreamedClipKeepsItsBytesAndHandsOutEveryFrameInOrder) {
+    std::string error;
+    const auto clip = engine::ParseVorbis(ToneOgg(), "tone", error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_TRUE(clip->Streamed());
+    EXPECT_TRUE(clip->samples.empty());
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_EQ(clip->Frames(), 22050u);
+    EXPECT_FLOAT_EQ(clip->Length(), 0.5f);
+
+    // Read in odd chunks or in one go, the same frames come out, as many as it says.
+    const auto one = clip->OpenStream();
+    const auto other = clip->OpenStream();
+    ASSERT_TRUE(one && other);
+    const std::vector<int16_t> whole = ReadAll(*one, 2, 1 << 15);
+    EXPECT_EQ(whole.size(), 2u * 22050u);
+    EXPECT_EQ(ReadAll(*other, 2, 333), whole);
+    EXPECT_EQ(one->Read(std::vector<int16_t>(64).data(), 32), 0u) << "nothing past the end";
+    // It is the tone: about 440 upward zero crossings a second, at about half scale.
+    int crossings = 0, peak = 0;
+    for (std::size_t i = 2; i < whole.size(); i += 2) {
+        crossings += whole[i - 2] < 0 && whole[i] >= 0;
+        peak = std::max(peak, std::abs(static_cast<int>(whole[i])));
+    }
+    EXPECT_NEAR(crossings, 220, 2);
+    EXPECT_NEAR(peak, 16384, 1600);
+
+    // A seek lands on the very frame: what follows is what a whole read had there.
+    for (std::size_t at : {0u, 1u, 4096u, 12345u, 22049u}) {
+        ASSERT_TRUE(one->Seek(at)) << at;
+        std::vector<int16_t> two(4);
+        ASSERT_EQ(one->Read(two.data(), 1), 1u) << at;
+        EXPECT_NEAR(two[0], whole[2 * at], 2) << "frame " << at;
+        EXPECT_NEAR(two[1], whole[2 * at + 1], 2) << "frame " << at;
+    }
+}
+
+TEST(EngineVorbis, LoadAudioClipTakesTheOggBeforeTheWavAndGoesByWhatAFileHolds) {
+    engine::Resources res;
+    const auto ogg = ToneOgg();
+    res.Put("Sounds/Tone", std::string(ogg.begin(), ogg.end()));
+    std::string error;
+    const auto clip = engine::LoadAudioClip(res, "Sounds/Tone", &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_TRUE(clip->Streamed());
+    EXPECT_EQ(clip->name, "Sounds/Tone");
+}
+
+struct BadOgg {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* error;
+};
+class EngineVorbisErrors : public ::testing::TestWithParam<BadOgg> {};
+
+TEST_P(EngineVorbisErrors, SayWhatIsWrong) {
+    std::string error;
+    EXPECT_EQ(engine::ParseVorbis(GetParam().bytes, "bad.ogg", error), nullptr);
+    EXPECT_EQ(error, GetParam().error);
+}
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t keep) {
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+// The tone with the length before its encoder's name (in the comment
+// header) set to `length`.
+std::vector<unsigned char> VendorLength(uint32_t length) {
+    std::vector<unsigned char> bytes = ToneOgg();
+    static const std::string kVendor = "Xiph.Org";
+    const auto at = std::search(bytes.begin(), bytes.end(), kVendor.begin(), kVendor.end());
+    if (at - bytes.begin() < 4) return {};
+    for (int i = 0; i < 4; ++i) *(at - 4 + i) = static_cast<unsigned char>(length >> (8 * i));
+    return bytes;
+}
+std::vector<unsigned char> Spoiled(std::vector<unsigned char> bytes, std::size_t at) {
+    for (std::size_t i = at; i < at + 16 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineBadOggs, EngineVorbisErrors,
+    ::testing::Values(BadOgg{"Empty", {}, "not an Ogg Vorbis stream"},
+                      BadOgg{"AWavFile", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not an Ogg Vorbis stream"},
+                      BadOgg{"OnlyTheCapturePattern", {'O', 'g', 'g', 'S'}, "the file ends early"},
+                      BadOgg{"CutInItsHeaders", Cut(ToneOgg(), 200), "the file ends early"},
+                      BadOgg{"DamagedFirstPage", Spoiled(ToneOgg(), 4), "damaged Ogg pages (error 31)"},
+                      // Found by fuzzing: the decoder would write far past what it allocated.
+                      BadOgg{"AVendorNameLongerThanTheFile", VendorLength(0xFFFFFFFFu),
+                             "damaged Vorbis comments (a length runs past its header)"},
+                      BadOgg{"AVendorNameLongerThanItsHeader", VendorLength(500),
+                             "damaged Vorbis comments (a length runs past its header)"}),
+    [](const ::testing::TestParamInfo<BadOgg>& p) { return std::string(p.param.name); });
+
+TEST(EngineVorbis, AClipCutShortStillPlaysWhatItHoldsAndEnds) {
+    // Cut mid-stream, the last page that says how long it is goes: the clip
+    // cannot tell its length, and is refused rather than played for ever.
+    const auto ogg = ToneOgg();
+    std::string error;
+    EXPECT_EQ(engine::ParseVorbis(Cut(ogg, ogg.size() * 2 / 3), "cut.ogg", error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

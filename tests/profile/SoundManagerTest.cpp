@@ -7,6 +7,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Messages.h"
 #include "profile/SoundManager.h"
 
 namespace {
@@ -114,6 +115,25 @@ TEST_F(ProfileSound, AMissingClipIsSilentAndTakesNoChannelForLong) {
     EXPECT_FALSE(Channel(0).IsPlaying());
     SoundManager::Play(SOUND::SD_SFX_CLICK, false);
     EXPECT_TRUE(Channel(0).IsPlaying()) << "the channel is free again at once";
+}
+
+TEST_F(ProfileSound, AnUnplayableSoundFileIsNamedOnceAndTheRestPlays) {
+    // Music that claims to be Ogg but is not, and an effect that is no sound file at all.
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), std::string("OggS") + std::string(60, 'x'));
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_SFX_COIN), "not a sound");
+    ::testing::internal::CaptureStderr();
+    Start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string& name = engine::MessagePrefix();
+    EXPECT_EQ(said, name + "the sound Sounds/001_BGM_Main_1 cannot be played (the file ends early); the game goes on "
+                           "without it.\n" +
+                        name + "the sound Sounds/006_SFX_Coin cannot be played (not a RIFF/WAVE file); the game goes on "
+                               "without it.\n")
+        << "named once each; the sounds that are missing (most here) say nothing";
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    EXPECT_FALSE(Music().IsPlaying());
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Channel(0).IsPlaying()) << "the other sounds play";
 }
 
 TEST_F(ProfileSound, MusicRestartsOnlyWhenForcedOrForAnotherClip) {

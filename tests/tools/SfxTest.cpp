@@ -1,7 +1,9 @@
 // The sounds the build renders (brimlet_sfx into <build>/content/Sounds):
 // each clip reads, fits its length, neither clips nor sits off zero, starts
-// and ends at rest; the music loops without a seam; the hops, jumps and the
-// game-over slide have the shapes the game's feel asks for.
+// and ends at rest; the music, as the game plays it (its Ogg Vorbis,
+// decoded), loops without a seam and keeps the shape of the rendered WAV;
+// the hops, jumps and the game-over slide have the shapes the game's feel
+// asks for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,16 +26,50 @@ namespace {
 using brimlet::SOUND;
 using brimlet::SoundManager;
 
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A streamed clip decoded whole, as its stream hands it out.
+std::shared_ptr<engine::AudioClip> DecodeWhole(const engine::AudioClip& streamed) {
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = streamed.name;
+    clip->sampleRate = streamed.sampleRate;
+    clip->channels = streamed.channels;
+    const auto stream = streamed.OpenStream();
+    if (!stream) return nullptr;
+    std::vector<int16_t> block(4096 * static_cast<std::size_t>(streamed.channels));
+    for (std::size_t n; (n = stream->Read(block.data(), 4096)) > 0;) {
+        clip->samples.insert(clip->samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n * static_cast<std::size_t>(streamed.channels)));
+    }
+    return clip;
+}
+
+// The clip the game loads (the music is its Ogg file, decoded whole here).
 std::shared_ptr<const engine::AudioClip> Load(SOUND key) {
     static std::map<SOUND, std::shared_ptr<const engine::AudioClip>> loaded;
     if (auto it = loaded.find(key); it != loaded.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(BRIMLET_TEST_SOUNDS_DIR).parent_path() / (std::string(SoundManager::ClipPath(key)) + ".wav");
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::filesystem::path stem =
+        std::filesystem::path(BRIMLET_TEST_SOUNDS_DIR).parent_path() / SoundManager::ClipPath(key);
     std::string error;
-    auto clip = engine::ParseWav(bytes, file.string(), error);
-    EXPECT_NE(clip, nullptr) << file << ": " << error;
+    std::shared_ptr<engine::AudioClip> clip;
+    if (key == SOUND::SD_BG_GAME) {
+        auto streamed = engine::ParseVorbis(ReadBytes(stem.string() + ".ogg"), stem.string() + ".ogg", error);
+        EXPECT_NE(streamed, nullptr) << stem << ".ogg: " << error;
+        if (streamed) {
+            EXPECT_TRUE(streamed->Streamed());
+            EXPECT_TRUE(streamed->samples.empty()) << "the game holds the music encoded";
+            clip = DecodeWhole(*streamed);
+            EXPECT_NE(clip, nullptr);
+            if (clip) {
+                EXPECT_EQ(clip->Frames(), streamed->Frames()) << "the stream hands out every frame it says it has";
+            }
+        }
+    } else {
+        clip = engine::ParseWav(ReadBytes(stem.string() + ".wav"), stem.string() + ".wav", error);
+        EXPECT_NE(clip, nullptr) << stem << ".wav: " << error;
+    }
     return loaded[key] = clip;
 }
 
@@ -151,7 +187,7 @@ TEST(ToolsSfx, MusicIsAWholeNumberOfBarsAndLoopsWithoutASeam) {
     EXPECT_LE(music->Length(), 60.0f);
 
     // Some whole tempo from 110 to 125 beats a minute makes it whole bars of four beats.
-    const std::size_t frames = music->samples.size() / static_cast<std::size_t>(music->channels);
+    const std::size_t frames = music->Frames();
     bool wholeBars = false;
     for (std::size_t bpm = 110; bpm <= 125; ++bpm) wholeBars |= frames * bpm % (4u * 60u * 44100u) == 0;
     EXPECT_TRUE(wholeBars) << frames << " frames";
@@ -176,6 +212,61 @@ TEST(ToolsSfx, MusicIsAWholeNumberOfBarsAndLoopsWithoutASeam) {
         const float head = Rms(x, 0, 4410), tail = Rms(x, x.size() - 4410);
         EXPECT_GT(head, 0.2f * Rms(x)) << "channel " << c << ": the loop does not fade in";
         EXPECT_GT(tail, 0.2f * Rms(x)) << "channel " << c << ": the loop does not fade out";
+    }
+}
+
+// The Ogg is a lossy copy of the rendered music: it must keep its exact
+// length (the loop's timing), and sound like it, stretch by stretch and in
+// the bass, the middle and the top (the hats and the claps' sparkle are the
+// first a low bit rate loses).
+TEST(ToolsSfx, MusicAsEncodedKeepsTheRenderedLoopsLengthLevelAndColour) {
+    const auto played = Load(SOUND::SD_BG_GAME);
+    std::string error;
+    const auto rendered = engine::ParseWav(ReadBytes(BRIMLET_TEST_MUSIC_WAV), BRIMLET_TEST_MUSIC_WAV, error);
+    ASSERT_TRUE(played && rendered) << error;
+    EXPECT_EQ(played->sampleRate, rendered->sampleRate);
+    ASSERT_EQ(played->channels, rendered->channels);
+    ASSERT_EQ(played->Frames(), rendered->Frames()) << "not one frame more or less";
+
+    // Three bands by one-pole filters: below about 300 Hz, the rest, above about 4 kHz.
+    struct Bands {
+        std::vector<float> low, mid, high;
+    };
+    const auto split = [](const std::vector<float>& x) {
+        Bands b;
+        const float aLow = 1.0f - std::exp(-2.0f * 3.14159265f * 300.0f / 44100.0f);
+        const float aHigh = 1.0f - std::exp(-2.0f * 3.14159265f * 4000.0f / 44100.0f);
+        float low = 0.0f, belowHigh = 0.0f;
+        for (float v : x) {
+            low += aLow * (v - low);
+            belowHigh += aHigh * (v - belowHigh);
+            b.low.push_back(low);
+            b.mid.push_back(belowHigh - low);
+            b.high.push_back(v - belowHigh);
+        }
+        return b;
+    };
+    const auto db = [](float a, float b) { return 20.0f * std::log10(std::max(a, 1e-6f) / std::max(b, 1e-6f)); };
+    for (int c = 0; c < played->channels; ++c) {
+        const std::vector<float> p = Channel(*played, c), r = Channel(*rendered, c);
+        // Half-second stretches: each as loud as rendered, within 1 dB.
+        constexpr std::size_t kStretch = 22050;
+        float worst = 0.0f;
+        std::size_t worstAt = 0;
+        for (std::size_t at = 0; at + kStretch <= r.size(); at += kStretch) {
+            const float d = std::fabs(db(Rms(p, at, at + kStretch), Rms(r, at, at + kStretch)));
+            if (d > worst) worst = d, worstAt = at;
+        }
+        EXPECT_LT(worst, 1.0f) << "channel " << c << ": the stretch at " << worstAt / 44100.0 << " s";
+        // Each band over the whole loop: within 1.5 dB of the rendered one.
+        const Bands bp = split(p), br = split(r);
+        EXPECT_LT(std::fabs(db(Rms(bp.low), Rms(br.low))), 1.5f) << "channel " << c << ": the bass";
+        EXPECT_LT(std::fabs(db(Rms(bp.mid), Rms(br.mid))), 1.5f) << "channel " << c << ": the middle";
+        EXPECT_LT(std::fabs(db(Rms(bp.high), Rms(br.high))), 1.5f) << "channel " << c << ": the top";
+        // And what coding added is well under the music (about 20 dB or more).
+        std::vector<float> noise(p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) noise[i] = p[i] - r[i];
+        EXPECT_LT(db(Rms(noise), Rms(r)), -14.0f) << "channel " << c << ": the coding noise";
     }
 }
 

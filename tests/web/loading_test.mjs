@@ -245,6 +245,41 @@ try {
       const back = await lobby(page, 'the lobby after retrying');
       check(back.loaded && back.screen === 'Lobby', 'and its retry recovers: the lobby shows');
     });
+    // Damaged: the effects come whole but not as built (every attempt, past
+    // the caches too, until the host is mended); the check against the
+    // build's SHA-256 turns that into a failed download, and its retry recovers.
+    await withPage(phone(2), async (page, context, lines) => {
+      const good = await readFile(path.join(site, 'sounds', 'effects.ogg'));
+      const bad = Buffer.from(good);
+      for (let i = 1000; i < 1064; ++i) bad[i] ^= 0x5a;
+      let damaging = true, asked = 0;
+      await context.route(/effects\.ogg/, (route) => {
+        asked++;
+        return damaging ? route.fulfill({ status: 200, contentType: 'audio/ogg', body: bad }) : route.continue();
+      });
+      await page.goto(address);
+      const problem = await waitFor(page, 'the download message', (p) => p.shown, () => page.evaluate(() => ({
+        shown: document.body.classList.contains('brimlet-download-problem'),
+        text: document.querySelector('#download-problem p').textContent,
+        started: brimletLoader.started,
+        fresh: !!brimletLoader.fresh['sounds/effects.ogg'],
+      })));
+      check(/sounds\/effects\.ogg/.test(problem.text) && /arrived damaged/.test(problem.text) && !problem.started,
+            `a file that is not the build's fails its check, after ${asked} attempts, and the game does not start ` +
+            `(${JSON.stringify(problem.text)})`);
+      check(lines.some((l) => l.includes('cannot download sounds/effects.ogg')), 'and it is named on the console');
+      check(problem.fresh, 'from then on it is asked for past the caches');
+      damaging = false;
+      await page.locator('#download-problem button').tap();
+      const back = await lobby(page, 'the lobby after retrying');
+      check(back.loaded && back.screen === 'Lobby', 'the retry brings the build\'s file: the lobby shows');
+      const digest = await page.evaluate(async () => {
+        const f = brimletBuild.first.find((x) => x.path === 'brimlet.wasm');
+        const bytes = new Uint8Array(await (await fetch(f.path + '?v=' + brimletBuild.version)).arrayBuffer());
+        return { want: f.sha256, got: await brimletLoader.sha256(bytes) };
+      });
+      check(digest.got === digest.want, `the loader's SHA-256 is the build's (${digest.got})`);
+    });
   }
 
   // --- Offline ------------------------------------------------------------------------

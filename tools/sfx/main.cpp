@@ -1,9 +1,11 @@
 // brimlet_sfx: renders every sound of the game into a folder.
 //
-//   brimlet_sfx <folder>
+//   brimlet_sfx <folder> [<music.wav>]
 //
-// The build runs it to fill <build>/content/Sounds; built the same way, it
-// always writes the same bytes.
+// The build runs it to fill <build>/content/Sounds with the effects and to
+// write the music beside it, for encoding as Ogg Vorbis (the game streams
+// the music from that); built the same way, it always writes the same
+// bytes. Without <music.wav> the music goes into the folder too.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,17 +39,24 @@ constexpr float kMusicPeak = 0.42f;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: brimlet_sfx <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: brimlet_sfx <output folder> [<music.wav>]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    const std::filesystem::path music = argc == 3 ? std::filesystem::path(argv[2]) : folder / kMusicFile;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        std::fprintf(stderr, "brimlet_sfx: cannot make %s: %s\n", folder.string().c_str(), ec.message().c_str());
-        return 1;
+    for (const std::filesystem::path& dir : {folder, music.parent_path()}) {
+        if (dir.empty()) continue;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "brimlet_sfx: cannot make %s: %s\n", dir.string().c_str(), ec.message().c_str());
+            return 1;
+        }
     }
+    // A music WAV an older build left among the effects would only take
+    // room (the game reads the Ogg first) and be installed: it goes.
+    if (music != folder / kMusicFile) std::filesystem::remove(folder / kMusicFile, ec);
     std::string error;
     for (const Effect& e : kEffects) {
         if (!sfx::WriteWav(folder / e.file, e.render(), error)) {
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!sfx::WriteWav(folder / kMusicFile, sfx::RenderSong(sfx::MainTheme(), kMusicPeak), error)) {
+    if (!sfx::WriteWav(music, sfx::RenderSong(sfx::MainTheme(), kMusicPeak), error)) {
         std::fprintf(stderr, "brimlet_sfx: %s\n", error.c_str());
         return 1;
     }
