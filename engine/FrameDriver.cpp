@@ -29,7 +29,7 @@ bool FrameDriver::Frame() {
         dt = std::clamp(static_cast<float>(now - m_last), 0.0f, kLongestFrame);
         m_last = now;
     }
-    m_engine.Step(dt);
+    m_engine.Step(m_host.FrameTime(dt));
     ++m_frames;
     m_host.AfterStep();
     if (state.draw) m_host.Draw(m_engine.GetScene(), size);

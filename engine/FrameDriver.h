@@ -13,7 +13,8 @@
 //      both where they stopped;
 //   4. the host queues its input (`QueueInput`: presses, keys, the bot's taps);
 //   5. one `Engine::Step`: the host's clock since the last frame, at most
-//      `kLongestFrame`, or a fixed frame time for hosts that run on game time;
+//      `kLongestFrame`, or a fixed frame time for hosts that run on game time,
+//      as the host may replace it (`FrameTime`: a replay's recorded frames);
 //   6. the host looks at the finished frame (`AfterStep`);
 //   7. the host draws and shows it, when it said to.
 //
@@ -57,6 +58,10 @@ public:
         (void)input;
         (void)screen;
     }
+    // The frame time to step by, given the one the driver measured (the fixed
+    // frame time, or the clock's, clamped): a host that plays recorded
+    // frames again gives each recorded time instead.
+    virtual float FrameTime(float measured) { return measured; }
     // After the step, before drawing: the frame's game state is settled.
     virtual void AfterStep() {}
     // Draws the scene into the framebuffer and shows it, when Poll said to.
