@@ -28,11 +28,13 @@ struct Registered {
 
 class BoardService {
 public:
-    BoardService(std::unique_ptr<board::Storage> store, board::Limits limits = {}, std::filesystem::path site = {})
+    // The scripted checker unless `checker` is given.
+    BoardService(std::unique_ptr<board::Storage> store, board::Limits limits = {}, std::filesystem::path site = {},
+                 board::RunChecker* checker = nullptr)
         : m_store(std::move(store)) {
         m_server = std::make_unique<board::BoardServer>(board::ServerSetup{
             .storage = m_store.get(),
-            .checker = &m_checker,
+            .checker = checker ? checker : &m_checker,
             .names = {.adjectives = 4, .nouns = 3},
             .pepper = "test-pepper-test-pepper-test-pepper",
             .site = std::move(site),
