@@ -40,6 +40,7 @@ const char* SettingsHelp() {
            "  --pepper-file FILE    secret mixed into stored secret hashes (default DIR/pepper,\n"
            "                        made on first start; or BRIMLET_BOARD_PEPPER)\n"
            "  --threads N           request threads (default 8)\n"
+           "  --verifiers N         processes verifying runs side by side (default: the cores, at most 8)\n"
            "  --address-rate R      API requests a second per address (default 20)\n"
            "  --address-burst B     ... at once (default 200)\n"
            "  --player-rate R       authenticated requests a second per player (default 2)\n"
@@ -92,6 +93,8 @@ bool ParseSettings(const std::vector<std::string>& arguments, Settings& settings
             settings.pepperFile = value;
         } else if (option == "--threads") {
             ok = Whole(value, 1, 1024, settings.threads);
+        } else if (option == "--verifiers") {
+            ok = Whole(value, 1, 256, settings.verifiers);
         } else if (option == "--address-rate") {
             ok = Number(value, 0.001, 1e9, settings.limits.addressPerSecond);
         } else if (option == "--address-burst") {

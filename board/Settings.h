@@ -26,6 +26,7 @@ struct Settings {
     std::string pepper;              // from BRIMLET_BOARD_PEPPER, before the file
     Limits limits;
     int threads = 8;
+    int verifiers = 0;  // verifying processes; 0: the cores this process may use, at most 8
     bool trustProxy = false;
     bool accessLog = false;
     bool help = false;

@@ -6,6 +6,9 @@
 #include "board/Settings.h"
 #include "board/SqliteStorage.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -18,6 +21,8 @@
 
 int main(int argc, char** argv) {
     using namespace board;
+    // The service starts its verifying processes as this same program.
+    if (argc == 3 && std::string(argv[1]) == "--verify-worker") return RunVerifyWorker(argv[2]);
     Settings settings;
     std::string why;
     if (!ParseSettings(std::vector<std::string>(argv + 1, argv + argc), settings, why)) {
@@ -57,7 +62,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::unique_ptr<RunChecker> checker = MakeGameChecker(settings.content, why);
+    if (settings.verifiers == 0) {
+        cpu_set_t cores;
+        const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        settings.verifiers = std::clamp(usable, 1, 8);
+    }
+    std::error_code noSelf;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", noSelf);
+    std::unique_ptr<RunChecker> checker = MakeGameChecker(
+        {.content = settings.content, .workers = noSelf ? 0 : settings.verifiers, .program = self}, why);
     if (!checker) {
         std::cerr << "brimlet-board: " << settings.content.string() << ": " << why << "\n";
         return 1;
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
     watcher.detach();
     const bool ipv6 = settings.host.find(':') != std::string::npos;
     std::cout << "brimlet-board: listening on http://" << (ipv6 ? "[" : "") << settings.host << (ipv6 ? "]" : "") << ":"
-              << port << "/ (" << storageName << (settings.site.empty() ? "" : ", site " + settings.site.string())
+              << port << "/ (" << storageName << ", " << settings.verifiers << " verifying" << (settings.site.empty() ? "" : ", site " + settings.site.string())
               << ")" << std::endl;
     const bool served = server.Run();
     std::cout << "brimlet-board: stopped" << std::endl;

@@ -13,6 +13,10 @@
 #include "engine/FrameDriver.h"
 #include "engine/GameServices.h"
 
+#include <signal.h>
+
+#include <algorithm>
+
 namespace board_test {
 namespace {
 
@@ -60,9 +64,18 @@ std::vector<std::vector<std::uint8_t>> PlayRuns(int runs, std::uint64_t seed, in
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TEST(BoardGameChecker, RecordedRunsAreAcceptedAndEditedOrUnaffordableOnesRefused) {
+// In a thread of this process (0), or in worker processes of the service's program.
+class BoardGameChecker : public ::testing::TestWithParam<int> {
+protected:
+    std::unique_ptr<board::RunChecker> MakeChecker(std::string& why) {
+        return board::MakeGameChecker(
+            {.content = BRIMLET_TEST_CONTENT_DIR, .workers = GetParam(), .program = BRIMLET_BOARD_BINARY}, why);
+    }
+};
+
+TEST_P(BoardGameChecker, RecordedRunsAreAcceptedAndEditedOrUnaffordableOnesRefused) {
     std::string why;
-    std::unique_ptr<board::RunChecker> checker = board::MakeGameChecker(BRIMLET_TEST_CONTENT_DIR, why);
+    std::unique_ptr<board::RunChecker> checker = MakeChecker(why);
     ASSERT_TRUE(checker) << why;
     TempFolder folder;
     std::string skip;
@@ -110,6 +123,41 @@ TEST(BoardGameChecker, RecordedRunsAreAcceptedAndEditedOrUnaffordableOnesRefused
     EXPECT_EQ(Body(service.Client().Get("/api/v1/players/" + rich.player))["runs"], 0);
     EXPECT_EQ(Body(service.Client().Get("/api/v1/players/" + player.player))["runs"], 4);
 }
+
+TEST(BoardGameCheckerWorkers, AWorkerThatDiesIsReplacedAndItsRunStillVerified) {
+    constexpr int kWorkers = 2;
+    std::string why;
+    std::unique_ptr<board::RunChecker> checker = board::MakeGameChecker(
+        {.content = BRIMLET_TEST_CONTENT_DIR, .workers = kWorkers, .program = BRIMLET_BOARD_BINARY}, why);
+    ASSERT_TRUE(checker) << why;
+    const std::vector<std::vector<std::uint8_t>> runs = PlayRuns(3, 11, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<pid_t> before = board::CheckerWorkers(*checker);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kWorkers));
+    // Every worker killed: each next check finds its pipe broken, starts a new one and asks again.
+    for (pid_t worker : before) kill(worker, SIGKILL);
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (const auto& run : runs) {
+        threads.emplace_back([&] { accepted += checker->Check(run).accepted; });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(accepted.load(), 3);
+    for (pid_t worker : board::CheckerWorkers(*checker)) {
+        EXPECT_EQ(std::count(before.begin(), before.end(), worker), 0) << "a dead worker is still listed";
+    }
+    brimlet::Replay edited;
+    ASSERT_TRUE(brimlet::DecodeReplay(runs[0], edited, why));
+    edited.goldBanked += 1;
+    const board::CheckedRun refused = checker->Check(brimlet::EncodeReplay(edited));
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_NE(refused.reason.find("gold"), std::string::npos) << refused.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, BoardGameChecker, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param == 0 ? std::string("InThisProcess") : std::string("InWorkers");
+                         });
 
 }  // namespace
 }  // namespace board_test
