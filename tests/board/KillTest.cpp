@@ -174,6 +174,9 @@ TEST_P(KillTest, NoAcceptedRunIsLostAndNoneCountsTwice) {
         json rank = json::parse(client.Get("/api/v1/rank?player=" + players[p].first + "&around=0")->body);
         EXPECT_EQ(rank["score"], best);
     }
+    std::printf("kill test (%s): %d kills under load; %d runs acknowledged before them, none lost; all %d sent "
+                "again, each counted once\n",
+                GetParam(), kRounds, acknowledgedRuns, kPlayers * kRunsEach);
     EXPECT_GE(acknowledgedRuns, 10 + 17 + 24) << "each round accepted runs before its kill";
     EXPECT_LT(acknowledgedRuns, kPlayers * kRunsEach) << "the kills left runs for the clients to send again";
 }
