@@ -5,9 +5,12 @@
 // played on other content, is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/Bot.h"
@@ -168,6 +171,32 @@ TEST(AppVerify, EditedReplaysAndOtherContentAreRefused) {
     const brimlet::Verdict v = brimlet::VerifyReplay(bytes, other);
     EXPECT_FALSE(v.accepted);
     EXPECT_NE(v.reason.find("other content"), std::string::npos) << v.reason;
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AppVerify, TheBotWritesItsRunsReplaysFromTheCommandLine) {
+    enginefakes::TempFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    const std::string command = std::string(BRIMLET_BINARY) + " --autoplay --runs 3 --seed 5 --continue-rate 1 --quiet" +
+                                " --replay-out '" + (dir / "out").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int n = 1; n <= 3; ++n) {
+        const std::vector<uint8_t> bytes = ReadBytes(dir / "out" / ("run-" + std::to_string(n) + ".brr"));
+        ASSERT_FALSE(bytes.empty()) << "run " << n;
+        const brimlet::Verdict v = brimlet::VerifyReplay(bytes, Context());
+        EXPECT_TRUE(v.accepted) << "run " << n << ": " << v.reason;
+    }
+    // A damaged file is refused before a window opens.
+    std::ofstream(dir / "bad.brr", std::ios::binary) << "BRR?";
+    const std::string watch = std::string(BRIMLET_BINARY) + " --replay '" + (dir / "bad.brr").string() + "' 2> '" +
+                              (dir / "err.txt").string() + "'";
+    EXPECT_EQ(WEXITSTATUS(std::system(watch.c_str())), 2);
+    const std::vector<uint8_t> err = ReadBytes(dir / "err.txt");
+    EXPECT_NE(std::string(err.begin(), err.end()).find("version 63"), std::string::npos);
 }
 
 TEST(AppVerify, UpgradeCostAddsTheTablesPricesFromZero) {
