@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -92,6 +94,14 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
     return out.str();
 }
 
+// The library listens with a queue of 5 connections: when many clients
+// connect at once, the rest wait for the kernel to retry (a second or more).
+// Its socket is listened on again with the system's largest queue.
+class HttpServer : public httplib::Server {
+public:
+    void WidenQueue() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 }  // namespace
 
 struct BoardServer::Impl {
@@ -112,7 +122,7 @@ struct BoardServer::Impl {
     std::filesystem::path siteRoot;
     RateLimiter byAddress;
     RateLimiter byPlayer;
-    httplib::Server http;
+    HttpServer http;
 
     std::string AddressOf(const httplib::Request& req) const {
         if (setup.trustProxy) {
@@ -426,8 +436,9 @@ BoardServer::BoardServer(ServerSetup setup) : m_impl(std::make_unique<Impl>(std:
 BoardServer::~BoardServer() = default;
 
 int BoardServer::Bind(const std::string& host, int port) {
-    if (port == 0) return m_impl->http.bind_to_any_port(host);
-    return m_impl->http.bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? m_impl->http.bind_to_any_port(host) : m_impl->http.bind_to_port(host, port) ? port : -1;
+    if (bound > 0) m_impl->http.WidenQueue();
+    return bound;
 }
 
 bool BoardServer::Run() { return m_impl->http.listen_after_bind(); }
