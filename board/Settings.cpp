@@ -81,6 +81,7 @@ bool ParseSettings(const std::vector<std::string>& arguments, Settings& settings
             settings.sqlite = value;
         } else if (option == "--postgres") {
             settings.postgres = value;
+            ok = !value.empty();  // an empty address would quietly fall back to SQLite
         } else if (option == "--pg-connections") {
             ok = Whole(value, 1, 256, settings.postgresConnections);
         } else if (option == "--content") {
