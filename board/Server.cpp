@@ -171,9 +171,11 @@ struct BoardServer::Impl {
     void Routes() {
         http.new_task_queue = [threads = std::max(1, setup.threads)] { return new httplib::ThreadPool(threads); };
         http.set_payload_max_length(kMaxReplayBytes);
-        http.set_read_timeout(10, 0);
-        http.set_write_timeout(10, 0);
-        http.set_keep_alive_timeout(5);
+        // Each open connection holds a request thread while it lasts, so an
+        // idle or slow one is let go soon.
+        http.set_read_timeout(5, 0);
+        http.set_write_timeout(5, 0);
+        http.set_keep_alive_timeout(2);
         http.set_keep_alive_max_count(1000);
 
         http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

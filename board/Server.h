@@ -36,7 +36,7 @@ struct ServerSetup {
     std::string pepper;          // mixed into every secret's hash
     std::filesystem::path site;  // the browser build's folder; empty: none
     Limits limits;
-    int threads = 8;          // request threads
+    int threads = 64;         // request threads: each serves one open connection at a time
     bool trustProxy = false;  // take the client's address from X-Real-IP (behind our own proxy only)
     bool accessLog = false;   // one line a request on stdout (never the headers)
     std::function<double()> clock;  // seconds since 1970 (UTC); the system clock when empty

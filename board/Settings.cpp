@@ -39,7 +39,7 @@ const char* SettingsHelp() {
            "  --site DIR            serve the browser build from DIR on the same address\n"
            "  --pepper-file FILE    secret mixed into stored secret hashes (default DIR/pepper,\n"
            "                        made on first start; or BRIMLET_BOARD_PEPPER)\n"
-           "  --threads N           request threads (default 8)\n"
+           "  --threads N           request threads: connections served at once (default 64)\n"
            "  --verifiers N         processes verifying runs side by side (default: the cores, at most 8)\n"
            "  --address-rate R      API requests a second per address (default 20)\n"
            "  --address-burst B     ... at once (default 200)\n"

@@ -25,7 +25,7 @@ struct Settings {
     std::filesystem::path pepperFile;  // empty: <data>/pepper, made on first start
     std::string pepper;              // from BRIMLET_BOARD_PEPPER, before the file
     Limits limits;
-    int threads = 8;
+    int threads = 64;
     int verifiers = 0;  // verifying processes; 0: the cores this process may use, at most 8
     bool trustProxy = false;
     bool accessLog = false;
