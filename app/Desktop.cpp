@@ -162,7 +162,7 @@ public:
         if (m_begun && m_player.Done() && !m_ended) {
             m_ended = true;
             m_player.End();
-            banked = gm && !gm->Recording() && !gm->LastReplay().empty();
+            banked = gm && !gm->Recording() && gm->LastReplay() == EncodeReplay(m_player.Played());
         }
     }
 
@@ -175,7 +175,7 @@ public:
         return m_begun && !m_player.Done() ? m_player.Played().steps[m_player.Frame()] : 0.0f;
     }
     std::string error;    // why the replay could not begin
-    bool banked = false;  // the run was banked in the replay's last frame, as it was recorded
+    bool banked = false;  // the run was banked in the replay's last frame and recorded as the same bytes
 
 private:
     engine::Engine& m_engine;

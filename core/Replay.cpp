@@ -1,7 +1,6 @@
 #include "core/Replay.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <map>
 
@@ -105,6 +104,16 @@ private:
     bool m_ok = true;
 };
 
+// The bits of a float or double as an integer and back (std::bit_cast is
+// not in every standard library the game builds with).
+template <class To, class From>
+To Bits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 int BitsFor(std::size_t values) {
     int bits = 0;
     while ((std::size_t{1} << bits) < values) ++bits;
@@ -124,9 +133,9 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     w.Fixed(r.seed.state, 8);
     w.Fixed(r.seed.inc, 8);
     for (uint8_t b : r.content) w.Byte(b);
-    w.Fixed(std::bit_cast<uint64_t>(r.clock.now), 8);
-    w.Fixed(std::bit_cast<uint64_t>(r.clock.fixedNow), 8);
-    w.Fixed(std::bit_cast<uint32_t>(r.clock.accumulator), 4);
+    w.Fixed(Bits<uint64_t>(r.clock.now), 8);
+    w.Fixed(Bits<uint64_t>(r.clock.fixedNow), 8);
+    w.Fixed(Bits<uint32_t>(r.clock.accumulator), 4);
     w.Varint(static_cast<uint64_t>(std::max(r.levels.total, 0)));
     w.Varint(static_cast<uint64_t>(std::max(r.levels.recovery, 0)));
     w.Varint(static_cast<uint64_t>(std::max(r.levels.gold, 0)));
@@ -139,7 +148,7 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     std::vector<uint32_t> indices;
     indices.reserve(r.steps.size());
     for (float step : r.steps) {
-        const uint32_t bits = std::bit_cast<uint32_t>(step);
+        const uint32_t bits = Bits<uint32_t>(step);
         auto [it, added] = index.emplace(bits, static_cast<uint32_t>(table.size()));
         if (added) table.push_back(bits);
         indices.push_back(it->second);
@@ -201,11 +210,11 @@ bool DecodeReplay(std::span<const uint8_t> bytes, Replay& out, std::string& why)
     if (in.Ok() && (r.seed.inc & 1) == 0) return in.Fail("a seed the generator cannot have");
     for (uint8_t& b : r.content) in.Byte(b, "the content hash");
     in.Fixed(v, 8, "the clock");
-    r.clock.now = std::bit_cast<double>(v);
+    r.clock.now = Bits<double>(v);
     in.Fixed(v, 8, "the clock");
-    r.clock.fixedNow = std::bit_cast<double>(v);
+    r.clock.fixedNow = Bits<double>(v);
     in.Fixed(v, 4, "the clock");
-    r.clock.accumulator = std::bit_cast<float>(static_cast<uint32_t>(v));
+    r.clock.accumulator = Bits<float>(static_cast<uint32_t>(v));
     int32_t* levels[] = {&r.levels.total, &r.levels.recovery, &r.levels.gold};
     for (int32_t* level : levels) {
         if (in.Varint(v, "the levels") && !LevelInRange(v)) return in.Fail("a level out of range (" + std::to_string(v) + ")");
@@ -224,7 +233,7 @@ bool DecodeReplay(std::span<const uint8_t> bytes, Replay& out, std::string& why)
         std::vector<float> table(distinct);
         for (float& step : table) {
             in.Fixed(v, 4, "the step values");
-            step = std::bit_cast<float>(static_cast<uint32_t>(v));
+            step = Bits<float>(static_cast<uint32_t>(v));
         }
         const int width = BitsFor(distinct);
         const uint64_t packed = (frames * static_cast<uint64_t>(width) + 7) / 8;

@@ -4,6 +4,7 @@
 // it; a replay edited by one byte in its score, a press or a frame step, or
 // played on other content, is refused with a reason.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
