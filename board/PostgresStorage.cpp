@@ -228,97 +228,123 @@ void PostgresStorage::Release(pg_conn* connection, bool) {
     m_returned.notify_one();
 }
 
-bool PostgresStorage::AddPlayer(const PlayerRecord& player) {
+// Runs `call` on a pooled connection. A connection the server dropped (it
+// restarted, or a proxy between closed it) is connected again and the call
+// made once more: every call is safe to repeat (a stored run is not stored
+// twice, a taken id is not taken twice).
+template <class Call>
+auto PostgresStorage::Retrying(Call&& call) {
     Lease connection(*this);
-    Result result = Run(*connection, "add_player", {player.id, player.secretHash, player.adjective, player.noun});
-    return Changed(result.get());
-}
-
-std::optional<PlayerRecord> PostgresStorage::FindPlayer(const std::string& id) {
-    Lease connection(*this);
-    Result result = Run(*connection, "find_player", {id});
-    if (PQntuples(result.get()) == 0) return std::nullopt;
-    return PlayerRecord{.id = id,
-                        .secretHash = Text(result.get(), 0, 0),
-                        .adjective = static_cast<int>(Int(result.get(), 0, 1)),
-                        .noun = static_cast<int>(Int(result.get(), 0, 2)),
-                        .goldBanked = Int(result.get(), 0, 3),
-                        .runs = Int(result.get(), 0, 4)};
-}
-
-bool PostgresStorage::Rename(const std::string& id, int adjective, int noun) {
-    Lease connection(*this);
-    Result result = Run(*connection, "rename", {id, adjective, noun});
-    return Changed(result.get());
-}
-
-bool PostgresStorage::AddRun(const RunRecord& run) {
-    Lease connection(*this);
-    Simple(*connection, "BEGIN");
     try {
-        Result added = Run(*connection, "add_run",
-                           {run.id, run.player, run.score, run.goldBanked, run.day,
-                            std::span<const std::uint8_t>(run.replay)});
-        if (PQntuples(added.get()) == 0) {
-            Simple(*connection, "ROLLBACK");
-            return false;
-        }
-        const std::int64_t seq = Int(added.get(), 0, 0);
-        Result credited = Run(*connection, "credit_player", {run.player, run.goldBanked});
-        if (!Changed(credited.get())) throw StorageError("postgres: a run for an unknown player");
-        for (const std::string& board : {std::string(kAllTime), run.day}) {
-            Run(*connection, "best_of", {board, run.player, run.score, seq, run.id});
-        }
-        Simple(*connection, "COMMIT");
-        return true;
-    } catch (...) {
-        if (PQstatus(*connection) == CONNECTION_OK && PQtransactionStatus(*connection) != PQTRANS_IDLE) {
-            PQclear(PQexec(*connection, "ROLLBACK"));
-        }
-        throw;
+        return call(*connection);
+    } catch (const StorageError&) {
+        if (PQstatus(*connection) == CONNECTION_OK) throw;
+        PQreset(*connection);
+        if (PQstatus(*connection) != CONNECTION_OK || !Prepare(*connection)) throw;
+        return call(*connection);
     }
 }
 
+bool PostgresStorage::AddPlayer(const PlayerRecord& player) {
+    return Retrying([&](pg_conn* connection) {
+        Result result = Run(connection, "add_player", {player.id, player.secretHash, player.adjective, player.noun});
+        return Changed(result.get());
+    });
+}
+
+std::optional<PlayerRecord> PostgresStorage::FindPlayer(const std::string& id) {
+    return Retrying([&](pg_conn* connection) -> std::optional<PlayerRecord> {
+        Result result = Run(connection, "find_player", {id});
+        if (PQntuples(result.get()) == 0) return std::nullopt;
+        return PlayerRecord{.id = id,
+                            .secretHash = Text(result.get(), 0, 0),
+                            .adjective = static_cast<int>(Int(result.get(), 0, 1)),
+                            .noun = static_cast<int>(Int(result.get(), 0, 2)),
+                            .goldBanked = Int(result.get(), 0, 3),
+                            .runs = Int(result.get(), 0, 4)};
+    });
+}
+
+bool PostgresStorage::Rename(const std::string& id, int adjective, int noun) {
+    return Retrying([&](pg_conn* connection) {
+        Result result = Run(connection, "rename", {id, adjective, noun});
+        return Changed(result.get());
+    });
+}
+
+bool PostgresStorage::AddRun(const RunRecord& run) {
+    return Retrying([&](pg_conn* connection) {
+        Simple(connection, "BEGIN");
+        try {
+            Result added = Run(connection, "add_run",
+                               {run.id, run.player, run.score, run.goldBanked, run.day,
+                                std::span<const std::uint8_t>(run.replay)});
+            if (PQntuples(added.get()) == 0) {
+                Simple(connection, "ROLLBACK");
+                return false;
+            }
+            const std::int64_t seq = Int(added.get(), 0, 0);
+            Result credited = Run(connection, "credit_player", {run.player, run.goldBanked});
+            if (!Changed(credited.get())) throw StorageError("postgres: a run for an unknown player");
+            for (const std::string& board : {std::string(kAllTime), run.day}) {
+                Run(connection, "best_of", {board, run.player, run.score, seq, run.id});
+            }
+            Simple(connection, "COMMIT");
+            return true;
+        } catch (...) {
+            if (PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) != PQTRANS_IDLE) {
+                PQclear(PQexec(connection, "ROLLBACK"));
+            }
+            throw;
+        }
+    });
+}
+
 std::optional<RunSummary> PostgresStorage::FindRun(const std::string& id) {
-    Lease connection(*this);
-    Result result = Run(*connection, "find_run", {id});
-    if (PQntuples(result.get()) == 0) return std::nullopt;
-    return RunSummary{.player = Text(result.get(), 0, 0), .score = Int(result.get(), 0, 1)};
+    return Retrying([&](pg_conn* connection) -> std::optional<RunSummary> {
+        Result result = Run(connection, "find_run", {id});
+        if (PQntuples(result.get()) == 0) return std::nullopt;
+        return RunSummary{.player = Text(result.get(), 0, 0), .score = Int(result.get(), 0, 1)};
+    });
 }
 
 std::optional<std::vector<std::uint8_t>> PostgresStorage::Replay(const std::string& id) {
-    Lease connection(*this);
-    Result result = Run(*connection, "replay", {id}, /*binaryResult=*/true);
-    if (PQntuples(result.get()) == 0) return std::nullopt;
-    auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result.get(), 0, 0));
-    return std::vector<std::uint8_t>(data, data + PQgetlength(result.get(), 0, 0));
+    return Retrying([&](pg_conn* connection) -> std::optional<std::vector<std::uint8_t>> {
+        Result result = Run(connection, "replay", {id}, /*binaryResult=*/true);
+        if (PQntuples(result.get()) == 0) return std::nullopt;
+        auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result.get(), 0, 0));
+        return std::vector<std::uint8_t>(data, data + PQgetlength(result.get(), 0, 0));
+    });
 }
 
 std::vector<BoardEntry> PostgresStorage::Top(const BoardKey& board, int count) {
-    Lease connection(*this);
-    Result result = Run(*connection, "top", {board, count});
-    return Entries(result.get(), 1);
+    return Retrying([&](pg_conn* connection) {
+        Result result = Run(connection, "top", {board, count});
+        return Entries(result.get(), 1);
+    });
 }
 
 std::vector<BoardEntry> PostgresStorage::Range(const BoardKey& board, std::int64_t first, int count) {
     if (first < 1) first = 1;
-    Lease connection(*this);
-    Result result = Run(*connection, "range", {board, count, first - 1});
-    return Entries(result.get(), first);
+    return Retrying([&](pg_conn* connection) {
+        Result result = Run(connection, "range", {board, count, first - 1});
+        return Entries(result.get(), first);
+    });
 }
 
 std::optional<BoardEntry> PostgresStorage::Entry(const BoardKey& board, const std::string& player) {
-    Lease connection(*this);
-    Result found = Run(*connection, "entry", {board, player});
-    if (PQntuples(found.get()) == 0) return std::nullopt;
-    BoardEntry entry{.player = player,
-                     .adjective = static_cast<int>(Int(found.get(), 0, 0)),
-                     .noun = static_cast<int>(Int(found.get(), 0, 1)),
-                     .score = Int(found.get(), 0, 2),
-                     .run = Text(found.get(), 0, 3)};
-    Result above = Run(*connection, "rank_of", {board, entry.score, Int(found.get(), 0, 4)});
-    entry.rank = Int(above.get(), 0, 0) + 1;
-    return entry;
+    return Retrying([&](pg_conn* connection) -> std::optional<BoardEntry> {
+        Result found = Run(connection, "entry", {board, player});
+        if (PQntuples(found.get()) == 0) return std::nullopt;
+        BoardEntry entry{.player = player,
+                         .adjective = static_cast<int>(Int(found.get(), 0, 0)),
+                         .noun = static_cast<int>(Int(found.get(), 0, 1)),
+                         .score = Int(found.get(), 0, 2),
+                         .run = Text(found.get(), 0, 3)};
+        Result above = Run(connection, "rank_of", {board, entry.score, Int(found.get(), 0, 4)});
+        entry.rank = Int(above.get(), 0, 0) + 1;
+        return entry;
+    });
 }
 
 }  // namespace board

@@ -4,7 +4,9 @@
 // connection address is a libpq connection string from a setting (a password
 // belongs in ~/.pgpass or PGPASSFILE, not on the command line). A small pool
 // of connections serves the service's threads; every statement is prepared
-// once on each connection and run with bound parameters. A commit returns
+// once on each connection and run with bound parameters. A connection the
+// server dropped (a restart of the database) is made again on its next use
+// and the call repeated once, so a restart costs no failed request. A commit returns
 // once the server has it on disk (PostgreSQL's default synchronous_commit).
 #include "board/Storage.h"
 
@@ -39,6 +41,8 @@ public:
 
 private:
     class Lease;
+    template <class Call>
+    auto Retrying(Call&& call);
     pg_conn* Acquire();
     void Release(pg_conn* connection, bool healthy);
 

@@ -166,6 +166,7 @@ bool PgServer::Start(std::string& why) {
     // the board, never this server.
     const std::string options = "-c listen_addresses='' -c unix_socket_directories='" + m_folder +
                                 "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c port=5432";
+    m_options = options;
     const std::string log = m_folder + "/server.log";
     if (RunProgram({m_bin + "/pg_ctl", "-D", data, "-l", log, "-o", options, "-w", "-t", "120", "start"}, user,
                    m_folder + "/pg_ctl.log") != 0) {
@@ -187,6 +188,16 @@ PgServer::~PgServer() {
     }
     std::error_code error;
     fs::remove_all(m_folder, error);
+}
+
+bool PgServer::Restart() {
+    std::optional<User> user;
+    if (geteuid() == 0) {
+        if (const passwd* account = getpwnam("postgres")) user = User{.uid = account->pw_uid, .gid = account->pw_gid};
+    }
+    return RunProgram({m_bin + "/pg_ctl", "-D", m_folder + "/data", "-l", m_folder + "/server.log", "-o", m_options,
+                       "-m", "fast", "-w", "-t", "120", "restart"},
+                      user, m_folder + "/pg_ctl.log") == 0;
 }
 
 std::string PgServer::NewDatabase() {

@@ -20,6 +20,9 @@ public:
     // A connection string to a new, empty database.
     std::string NewDatabase();
 
+    // Stops the server and starts it again (its clients' connections drop); false when it does not come back.
+    bool Restart();
+
     ~PgServer();
 
 private:
@@ -27,6 +30,7 @@ private:
     bool Start(std::string& why);
     std::string m_bin;     // PostgreSQL's programs
     std::string m_folder;  // the cluster and its socket
+    std::string m_options;  // the server's settings, for a restart
     int m_databases = 0;
     bool m_running = false;
 };

@@ -154,6 +154,26 @@ TEST_P(StorageTest, ARunOfAnUnknownPlayerIsRefusedWhole) {
 INSTANTIATE_TEST_SUITE_P(Stores, StorageTest, ::testing::ValuesIn(kStoreKinds),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
+TEST(StoragePostgres, ADroppedConnectionIsMadeAgainAndTheCallStillAnswered) {
+    std::string why;
+    PgServer* server = PgServer::Shared(why);
+    if (!server) GTEST_SKIP() << "PostgreSQL tests skipped: " << why;
+    board::PostgresStorage store(server->NewDatabase(), 2);
+    ASSERT_TRUE(store.AddPlayer({.id = "p1", .secretHash = "h", .adjective = 0, .noun = 0}));
+    ASSERT_TRUE(server->Restart());
+    // Both pooled connections were dropped; each call still answers.
+    for (int call = 0; call < 4; ++call) {
+        EXPECT_TRUE(store.FindPlayer("p1")) << "call " << call;
+    }
+    EXPECT_TRUE(store.AddRun({.id = "r1", .player = "p1", .score = 5, .goldBanked = 1, .day = "2026-12-24",
+                              .replay = {1, 2, 3}}));
+    ASSERT_TRUE(server->Restart());
+    EXPECT_FALSE(store.AddRun({.id = "r1", .player = "p1", .score = 5, .goldBanked = 1, .day = "2026-12-24",
+                               .replay = {1, 2, 3}}))
+        << "the run stored before the restart is known after it";
+    EXPECT_EQ(store.FindPlayer("p1")->goldBanked, 1);
+}
+
 TEST(StorageOpen, FailuresNameTheFileButNeverAPassword) {
     try {
         board::SqliteStorage store("/proc/no-such-folder/board.sqlite");
