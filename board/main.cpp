@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
         }
         settings.data = *data;
     }
+    {
+        // The folder holds the store and the pepper: only the service's user may look in.
+        std::error_code made;
+        if (!std::filesystem::exists(settings.data, made) && std::filesystem::create_directories(settings.data, made)) {
+            std::filesystem::permissions(settings.data, std::filesystem::perms::owner_all, made);
+        }
+    }
     if (settings.content.empty()) settings.content = BRIMLET_BOARD_CONTENT_DIR;
     if (settings.names.empty()) settings.names = settings.content / "Names.csv";
     if (settings.sqlite.empty()) settings.sqlite = settings.data / "board.sqlite";
