@@ -1,5 +1,6 @@
 #include "shell/Logo.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/Engine.h"
@@ -8,8 +9,12 @@
 namespace brimlet {
 
 std::string Logo::ProgressLine(float progress) {
+    // A float holds about seven digits: a share worked out in floats (0.9 of
+    // three quarters is 0.67499995f) is rounded to what it means, so the
+    // line reads 67.5%, not 67.49999%.
+    const double percent = std::round(static_cast<double>(progress) * 1e6) / 1e4;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "Loading %.7g%%", static_cast<double>(progress * 100.0f));
+    std::snprintf(buf, sizeof buf, "Loading %.7g%%", percent);
     return buf;
 }
 

@@ -255,6 +255,10 @@ TEST(AppSplash, TheLoadingLineUsesTheGeneralFormat) {
     EXPECT_EQ(brimlet::Logo::ProgressLine(0.0f), "Loading 0%");
     EXPECT_EQ(brimlet::Logo::ProgressLine(1.0f), "Loading 100%");
     EXPECT_EQ(brimlet::Logo::ProgressLine(0.125f), "Loading 12.5%");
+    // Shares of the load as the engine works them out in floats.
+    EXPECT_EQ(brimlet::Logo::ProgressLine(0.9f * 3.0f / 4.0f), "Loading 67.5%");
+    EXPECT_EQ(brimlet::Logo::ProgressLine(0.9f * 99.0f / 100.0f), "Loading 89.1%");
+    EXPECT_EQ(brimlet::Logo::ProgressLine(0.9f * 1.0f / 3.0f), "Loading 30%");
 }
 
 TEST(AppSplash, TheSplashLoadsTheGameSceneInStepsAndShowsProgress) {
