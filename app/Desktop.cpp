@@ -1,8 +1,13 @@
 #include "app/Desktop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +17,12 @@
 #include "app/Bot.h"
 #include "app/Identity.h"
 #include "app/Keys.h"
+#include "core/GameManager.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
+#include "engine/SceneObject.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 
@@ -24,12 +31,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
 #include "engine/Localization.h"
 #include "engine/Audio.h"
-#include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
 #include "profile/SoundManager.h"
@@ -52,6 +57,11 @@ void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
         case Tap::Escape: input.QueueKey(engine::Key::Escape); break;
         case Tap::Wait: break;
     }
+}
+
+GameManager* FindManager(engine::Engine& engine) {
+    engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
+    return object ? object->GetComponent<GameManager>() : nullptr;
 }
 
 // The window and the renderer a host draws with.
@@ -90,6 +100,52 @@ std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options
     }
     return display;
 }
+
+#ifndef __EMSCRIPTEN__
+// The start-up timer's view of the window (scripts/startup). With
+// BRIMLET_STARTUP_FD naming a descriptor open for writing (the timer's pipe),
+// the window writes "frame" once its first frame has been shown and "lobby"
+// once the first frame of the lobby has, then asks the game to quit: the
+// timer stamps each line as it arrives. Unset, it does nothing.
+class StartupProbe {
+public:
+    static std::optional<StartupProbe> FromEnvironment() {
+        const char* text = std::getenv("BRIMLET_STARTUP_FD");
+        if (!text || !*text) return std::nullopt;
+        char* end = nullptr;
+        const long fd = std::strtol(text, &end, 10);
+        if (*end != '\0' || fd < 0 || fd > 1 << 20 || ::fcntl(static_cast<int>(fd), F_GETFL) < 0) {
+            std::fprintf(stderr, "brimlet: BRIMLET_STARTUP_FD: \"%s\" is no open descriptor; start-up is not timed\n", text);
+            return std::nullopt;
+        }
+        return StartupProbe(static_cast<int>(fd));
+    }
+
+    // After a frame has been shown.
+    void Shown(engine::Engine& engine) {
+        if (!m_framed) {
+            m_framed = true;
+            Say("frame\n");
+        }
+        const GameManager* gm = FindManager(engine);
+        if (!m_lobbied && gm && gm->GetMenuState() == MenuState::Lobby) {
+            m_lobbied = true;
+            Say("lobby\n");
+            ::close(m_fd);
+            engine.RequestQuit();
+        }
+    }
+
+private:
+    explicit StartupProbe(int fd) : m_fd(fd) {}
+    void Say(const char* line) const {
+        if (::write(m_fd, line, std::strlen(line)) < 0) std::fprintf(stderr, "brimlet: BRIMLET_STARTUP_FD: write failed\n");
+    }
+
+    int m_fd;
+    bool m_framed = false, m_lobbied = false;
+};
+#endif
 
 // The desktop window: its events are the input, its clock the frame time.
 // Minimised or after losing the focus the player is away; minimised, there
@@ -256,11 +312,6 @@ const char* StateName(State state) {
 
 const char* LaneName(RnL lane) { return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None"; }
 
-GameManager* FindManager(engine::Engine& engine) {
-    engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
-    return object ? object->GetComponent<GameManager>() : nullptr;
-}
-
 // Notes what the tests read: the splash line, hops (a hop is the character
 // leaving a standing state for a flight), the first lobby frame.
 void PageHost::Observe() {
@@ -399,7 +450,9 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
 #endif
     WindowHost host(*display);
     engine::FrameDriver driver(engine, host);
+    std::optional<StartupProbe> probe = StartupProbe::FromEnvironment();
     while (!display->window->CloseRequested() && driver.Frame()) {
+        if (probe) probe->Shown(engine);
     }
     return 0;
 }
