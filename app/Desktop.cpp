@@ -450,10 +450,12 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
 #endif
     WindowHost host(*display);
     engine::FrameDriver driver(engine, host);
+#ifndef __EMSCRIPTEN__
     std::optional<StartupProbe> probe = StartupProbe::FromEnvironment();
     while (!display->window->CloseRequested() && driver.Frame()) {
         if (probe) probe->Shown(engine);
     }
+#endif
     return 0;
 }
 
