@@ -59,6 +59,9 @@ void QueueTap(engine::Input& input, Tap tap, Vector2 framebuffer) {
     }
 }
 
+// The glyph field file the build makes (tools/glyphs), in the content.
+constexpr const char* kGlyphFieldsFile = "Fonts/Glyphs";
+
 GameManager* FindManager(engine::Engine& engine) {
     engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
     return object ? object->GetComponent<GameManager>() : nullptr;
@@ -72,7 +75,7 @@ struct Display {
 
 // Opens the window (hidden, for the screenshot run) and the renderer on it,
 // or says on stderr why not.
-std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options& options) {
+std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
     const bool screenshot = !options.screenshot.empty();
     const char* prefix = screenshot ? "brimlet: --screenshot: " : "brimlet: ";
     engine::gl::WindowConfig config;
@@ -92,7 +95,11 @@ std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
         return std::nullopt;
     }
-    display.renderer = engine::gl::Renderer::Create(faces, error);
+    // The glyph fields the build made, so that start-up makes none.
+    const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
+    engine::gl::RendererConfig renderer;
+    if (glyphFields) renderer.glyphFields = *glyphFields;
+    display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
     if (!display.renderer) {
         std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),
                      error.c_str());
@@ -441,7 +448,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 #endif
 
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
-    std::optional<Display> display = OpenDisplay(faces, options);
+    std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     // Sound through OpenAL, or silence (said once) when no device opens.
     engine.SetAudioOutput(engine::OpenAudioOutput());
@@ -461,7 +468,7 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
 
 int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
                   const BotSettings& botSettings) {
-    std::optional<Display> display = OpenDisplay(faces, options);
+    std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     // The picture has the window's framebuffer size (more pixels than the
     // window on a high-DPI screen).

@@ -219,7 +219,7 @@ struct MeshVertex {
 // --- The submitter ---------------------------------------------------------
 
 struct Renderer::Impl {
-    explicit Impl(const FontFaces& faces) : builder(faces) {}
+    Impl(const FontFaces& faces, const RendererConfig& config) : builder(faces, config.glyphFields) {}
 
     FrameBuilder builder;
     RenderStats stats;
@@ -257,6 +257,7 @@ struct Renderer::Impl {
     };
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::vector<GLuint> pages;  // the interface's texture pages
+    std::vector<bool> pageTouched;  // by page: pictures came to it this frame
 
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
@@ -376,6 +377,7 @@ void Renderer::Impl::Release() {
     textures.clear();
     for (GLuint p : pages) glDeleteTextures(1, &p);
     pages.clear();
+    pageTouched.clear();
     glDeleteVertexArrays(1, &square.vao);
     glDeleteBuffers(1, &square.vbo);
     glDeleteBuffers(1, &square.ibo);
@@ -469,6 +471,7 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         glBindTexture(GL_TEXTURE_2D, id);
         glTexStorage2D(GL_TEXTURE_2D, 12, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
         pages.push_back(id);
+        pageTouched.push_back(false);
     }
     for (const PagePlacement& p : list.placements) {
         int w = InterfacePages::kWhiteSide, h = InterfacePages::kWhiteSide;
@@ -498,6 +501,14 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(p.page)]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
+        pageTouched[static_cast<std::size_t>(p.page)] = true;
+    }
+    // A page's smaller levels are made once for all that came to it this
+    // frame: each is the whole page's worth of work, whatever was placed.
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        if (!pageTouched[page]) continue;
+        pageTouched[page] = false;
+        glBindTexture(GL_TEXTURE_2D, pages[page]);
         glGenerateMipmap(GL_TEXTURE_2D);
     }
 }
@@ -706,7 +717,11 @@ Renderer::~Renderer() {
 }
 
 std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, std::string& error) {
-    auto impl = std::make_unique<Impl>(faces);
+    return Create(faces, RendererConfig{}, error);
+}
+
+std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, const RendererConfig& config, std::string& error) {
+    auto impl = std::make_unique<Impl>(faces, config);
     if (!impl->Init(error)) {
         impl->Release();
         return nullptr;

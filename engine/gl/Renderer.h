@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,18 @@ namespace engine::gl {
 // drawCalls counts every glDraw* of the frame, the sky included.
 using RenderStats = engine::RenderStats;
 
+struct RendererConfig {
+    // A glyph field file (GlyphAtlas::Save) to start the glyph atlas from,
+    // read only while the renderer is made; empty: the glyphs are rasterised.
+    std::span<const uint8_t> glyphFields;
+};
+
 class Renderer {
 public:
     // Needs the window's context to be current. `faces` must outlive the
     // renderer; without a regular face no text is drawn.
     static std::unique_ptr<Renderer> Create(const FontFaces& faces, std::string& error);
+    static std::unique_ptr<Renderer> Create(const FontFaces& faces, const RendererConfig& config, std::string& error);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
