@@ -380,6 +380,8 @@ const TextureShape* FrameBuilder::ShapeOf(const std::shared_ptr<const Texture>& 
 }
 
 bool FrameBuilder::PlaceOnPage(int w, int h, int& page, int& x, int& y) {
+    w = InterfacePages::Room(w);
+    h = InterfacePages::Room(h);
     for (std::size_t i = 0; i <= m_pages.size(); ++i) {
         if (i == m_pages.size()) {
             if (m_pages.size() >= static_cast<std::size_t>(InterfacePages::kMost)) return false;

@@ -206,6 +206,33 @@ std::array<float, 9> NormalMatrix(const Matrix4& m) {
             (b * f - c * e) * s, -(a * f - c * d) * s, (a * e - b * d) * s};
 }
 
+// The next smaller mipmap level of `w` x `h` RGBA pixels, in place: each
+// pixel the average of 2 x 2 of the level before (premultiplied colours, as
+// a driver makes them; the last row or column of an odd side is taken
+// twice). Made here rather than by the driver, which on software GL draws
+// them with a shader of its own that costs more the first time than the
+// rest of the start. `w` and `h` become the new level's.
+void MakeSmallerLevel(std::vector<uint8_t>& rgba, int& w, int& h) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    const auto at = [](int x, int y, int width) {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    };
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const unsigned sum = rgba[at(x0, y0, w) + k] + rgba[at(x1, y0, w) + k] + rgba[at(x0, y1, w) + k] +
+                                     rgba[at(x1, y1, w) + k];
+                // In place: what is written has been read, by this pixel or one before it.
+                rgba[at(x, y, nw) + k] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    w = nw;
+    h = nh;
+}
+
 struct MeshVertex {
     float position[3];
     float normal[3];
@@ -257,7 +284,6 @@ struct Renderer::Impl {
     };
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::vector<GLuint> pages;  // the interface's texture pages
-    std::vector<bool> pageTouched;  // by page: pictures came to it this frame
 
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
@@ -325,7 +351,6 @@ bool Renderer::Impl::Init(std::string& error) {
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glGenerateMipmap(GL_TEXTURE_2D);
 
     glGenTextures(1, &atlasTexture);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -377,7 +402,6 @@ void Renderer::Impl::Release() {
     textures.clear();
     for (GLuint p : pages) glDeleteTextures(1, &p);
     pages.clear();
-    pageTouched.clear();
     glDeleteVertexArrays(1, &square.vao);
     glDeleteBuffers(1, &square.vbo);
     glDeleteBuffers(1, &square.ibo);
@@ -457,8 +481,12 @@ GLuint Renderer::Impl::TextureFor(const TextureShape* shape) {
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    int w = t.width, h = t.height;
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
+        if (w == 1 && h == 1) break;
+        MakeSmallerLevel(pixelScratch, w, h);
+    }
     return gpu.id;
 }
 
@@ -469,20 +497,19 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexStorage2D(GL_TEXTURE_2D, 12, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
+        glTexStorage2D(GL_TEXTURE_2D, InterfacePages::kLevels, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
         pages.push_back(id);
-        pageTouched.push_back(false);
     }
     for (const PagePlacement& p : list.placements) {
-        int w = InterfacePages::kWhiteSide, h = InterfacePages::kWhiteSide;
+        int w = InterfacePages::Room(InterfacePages::kWhiteSide), h = w;
         if (!p.texture) {
             pixelScratch.assign(static_cast<std::size_t>(w * h * 4), 255);
         } else {
             ++stats.uploads;
             const Texture& t = *p.texture;
             const int m = InterfacePages::kMargin;
-            w = t.width + 2 * m;
-            h = t.height + 2 * m;
+            w = InterfacePages::Room(t.width + 2 * m);
+            h = InterfacePages::Room(t.height + 2 * m);
             pixelScratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
             for (int row = 0; row < h; ++row) {
                 const int sy = std::clamp(row - m, 0, t.height - 1);
@@ -501,15 +528,12 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(p.page)]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
-        pageTouched[static_cast<std::size_t>(p.page)] = true;
-    }
-    // A page's smaller levels are made once for all that came to it this
-    // frame: each is the whole page's worth of work, whatever was placed.
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        if (!pageTouched[page]) continue;
-        pageTouched[page] = false;
-        glBindTexture(GL_TEXTURE_2D, pages[page]);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The room's own part of each smaller level (InterfacePages).
+        for (int level = 1; level < InterfacePages::kLevels; ++level) {
+            MakeSmallerLevel(pixelScratch, w, h);
+            glTexSubImage2D(GL_TEXTURE_2D, level, p.x >> level, p.y >> level, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixelScratch.data());
+        }
     }
 }
 
