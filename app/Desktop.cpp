@@ -82,10 +82,18 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     config.width = options.windowWidth;
     config.height = options.windowHeight;
     config.title = kTitle;
+    engine::gl::RendererConfig renderer;
+#ifndef __EMSCRIPTEN__
+    // The renderer multisamples into the window itself, and not on software
+    // GL, which is only known once the window's context is.
+    renderer.samples = config.samples;
+    config.samples = 0;
+#endif
     if (screenshot) {
         config.visible = false;
         config.vsync = false;
         config.samples = 0;  // the off-screen target has its own
+        renderer.samples = 0;
     }
     std::string error;
     Display display;
@@ -97,7 +105,6 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     }
     // The glyph fields the build made, so that start-up makes none.
     const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
-    engine::gl::RendererConfig renderer;
     if (glyphFields) renderer.glyphFields = *glyphFields;
     display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
     if (!display.renderer) {

@@ -18,8 +18,9 @@
 #include "engine/gl/Window.h"
 
 int main() {
-    engine::gl::WindowConfig config;  // the game's defaults: 450 x 800, 4x multisampling, vsync
+    engine::gl::WindowConfig config;  // the game's defaults: 450 x 800, vsync
     config.title = "Brimlet";
+    config.samples = 0;  // as the game opens it: it multisamples in a framebuffer of its own
     std::string error;
     auto window = engine::gl::Window::Open(config, error);
     if (!window) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -246,7 +247,8 @@ struct MeshVertex {
 // --- The submitter ---------------------------------------------------------
 
 struct Renderer::Impl {
-    Impl(const FontFaces& faces, const RendererConfig& config) : builder(faces, config.glyphFields) {}
+    Impl(const FontFaces& faces, const RendererConfig& config)
+        : builder(faces, config.glyphFields), askedSamples(config.samples) {}
 
     FrameBuilder builder;
     RenderStats stats;
@@ -288,6 +290,13 @@ struct Renderer::Impl {
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
 
+    // The multisampled framebuffer frames into the window are drawn in.
+    int askedSamples = 0, samples = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0;
+    bool BindMultisampled(Vector2 framebufferPixels);
+    void Resolve();
+
     std::vector<MeshVertex> meshScratch;
     std::vector<uint8_t> pixelScratch;
     uint64_t frame = 0;
@@ -318,7 +327,67 @@ static void SetMeshLayout() {
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
 }
 
+bool IsSoftwareRenderer(std::string_view renderer) {
+    std::string lower(renderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"}) {
+        if (lower.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Frames into the window go into the multisampled framebuffer, made (again)
+// at the window's size; false when there is none to draw into.
+bool Renderer::Impl::BindMultisampled(Vector2 framebufferPixels) {
+    if (samples <= 1) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) return false;
+    const int w = std::max(1, static_cast<int>(framebufferPixels.x)), h = std::max(1, static_cast<int>(framebufferPixels.y));
+    if (!msaaFbo || w != msaaWidth || h != msaaHeight) {
+        if (!msaaFbo) {
+            glGenFramebuffers(1, &msaaFbo);
+            glGenRenderbuffers(1, &msaaColor);
+            glGenRenderbuffers(1, &msaaDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // Drawn without multisampling from now on, rather than not at all.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            samples = 0;
+            return false;
+        }
+        msaaWidth = w;
+        msaaHeight = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    return true;
+}
+
+void Renderer::Impl::Resolve() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The depth need not reach memory.
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool Renderer::Impl::Init(std::string& error) {
+    if (askedSamples > 1) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = name && IsSoftwareRenderer(name) ? 0 : std::min(askedSamples, static_cast<int>(most));
+    }
     skyProgram = LinkProgram(kSkyVS, FragmentSource(kSkyFS), error);
     if (!skyProgram) return false;
     meshProgram = LinkProgram(kMeshVS, FragmentSource(kMeshFS), error);
@@ -392,6 +461,11 @@ bool Renderer::Impl::Init(std::string& error) {
 }
 
 void Renderer::Impl::Release() {
+    if (msaaFbo) {
+        glDeleteFramebuffers(1, &msaaFbo);
+        glDeleteRenderbuffers(1, &msaaColor);
+        glDeleteRenderbuffers(1, &msaaDepth);
+    }
     for (auto& [key, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -754,9 +828,12 @@ std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, const Rendere
 }
 
 void Renderer::Render(const Scene& scene, Vector2 framebufferPixels) {
+    const bool multisampled = m_impl->BindMultisampled(framebufferPixels);
     m_impl->Submit(m_impl->builder.Build(scene, framebufferPixels));
+    if (multisampled) m_impl->Resolve();
 }
 const RenderStats& Renderer::Stats() const { return m_impl->stats; }
+int Renderer::Samples() const { return m_impl->samples; }
 const DrawList& Renderer::Frame() const { return m_impl->builder.List(); }
 void Renderer::Finish() { glFinish(); }
 

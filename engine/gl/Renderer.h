@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/DrawList.h"
@@ -36,7 +37,18 @@ struct RendererConfig {
     // A glyph field file (GlyphAtlas::Save) to start the glyph atlas from,
     // read only while the renderer is made; empty: the glyphs are rasterised.
     std::span<const uint8_t> glyphFields;
+    // Multisampling of frames drawn into the window (the default
+    // framebuffer, which is then best opened without any): the renderer
+    // draws into a multisampled framebuffer of its own and resolves it into
+    // the window. Not on software GL (IsSoftwareRenderer), where it would
+    // double what a frame costs. 0 or 1: none. A frame drawn into another
+    // framebuffer (a screenshot's) is drawn straight into it.
+    int samples = 0;
 };
+
+// Whether a GL_RENDERER string names a renderer that draws on the CPU
+// (Mesa's llvmpipe and softpipe, SwiftShader).
+bool IsSoftwareRenderer(std::string_view renderer);
 
 class Renderer {
 public:
@@ -51,6 +63,8 @@ public:
     // Draws one frame into the bound framebuffer of `framebufferPixels`.
     void Render(const Scene& scene, Vector2 framebufferPixels);
     const RenderStats& Stats() const;
+    // The multisampling frames into the window get (0: none).
+    int Samples() const;
     // What the last frame drew; it holds until the next `Render`.
     const DrawList& Frame() const;
     // Waits until the GPU has drawn everything asked so far (for timing).

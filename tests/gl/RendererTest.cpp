@@ -368,3 +368,42 @@ TEST_F(GlRenderer, PicturesOnSharedPagesShowTheirOwnPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Software GL by the names drivers give it; a GPU's name that merely
+// mentions LLVM (Mesa's AMD driver compiles with it) is not software.
+TEST(GlRendererKind, SoftwareRenderersAreKnownByTheirNames) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"Software Rasterizer", true},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Apple M1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::gl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+}  // namespace
+
+// Asked for multisampling, the renderer keeps it off on software GL, and
+// frames into the window still draw.
+TEST_F(GlRenderer, SoftwareGlDrawsIntoTheWindowWithoutMultisampling) {
+    std::string error;
+    auto renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.samples = 4}, error);
+    ASSERT_TRUE(renderer) << error;
+    if (!engine::gl::IsSoftwareRenderer(m_window->Describe())) GTEST_SKIP() << "not software GL: " << m_window->Describe();
+    EXPECT_EQ(renderer->Samples(), 0);
+    AddCamera();
+    AddSquare({0, 0, 10}, 2.0f, Color{1, 0, 0, 1});
+    renderer->Render(Scene(), m_window->FramebufferSize());
+    EXPECT_GT(renderer->Stats().drawCalls, 1);
+}
