@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
+#include "engine/Platform.h"
 #include "engine/SceneObject.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
@@ -106,6 +107,11 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     // The glyph fields the build made, so that start-up makes none.
     const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
     if (glyphFields) renderer.glyphFields = *glyphFields;
+    // The window keeps its linked shaders between runs; the screenshot run
+    // (tests, pictures) leaves the player's cache alone.
+    if (!screenshot) {
+        if (auto cache = engine::UserCacheFolder(kProgramName)) renderer.programCache = *cache / "shaders.bin";
+    }
     display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
     if (!display.renderer) {
         std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 
 #include "engine/DrawList.h"
@@ -165,7 +166,7 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string& error)
     return shader;
 }
 
-GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& error) {
+GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& error, bool retrievable = false) {
     GLuint v = CompileShader(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, error);
@@ -176,6 +177,7 @@ GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& er
     GLuint program = glCreateProgram();
     glAttachShader(program, v);
     glAttachShader(program, f);
+    if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(program);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -190,6 +192,130 @@ GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& er
     }
     return program;
 }
+
+// --- The program cache -----------------------------------------------------
+//
+// The file: "BRIMPRG" and a zero, the key (a hash of the driver's vendor,
+// renderer and version strings and of every shader's source), the number of
+// programs, then each program's binary format, length and bytes, and last a
+// hash of everything after the key. Little-endian.
+
+constexpr char kProgramMagic[8] = {'B', 'R', 'I', 'M', 'P', 'R', 'G', '\0'};
+constexpr std::size_t kMostProgramCacheBytes = 16u << 20;
+
+uint64_t Hash(const void* bytes, std::size_t size, uint64_t hash = 0xcbf29ce484222325ull) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+uint64_t ProgramKey(const std::vector<std::string>& sources) {
+    uint64_t key = Hash(kProgramMagic, sizeof kProgramMagic);
+    for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        const std::string value = text ? text : "";
+        key = Hash(value.data(), value.size() + 1, key);  // with its end, so "ab" "c" is not "a" "bc"
+    }
+    for (const std::string& source : sources) key = Hash(source.data(), source.size() + 1, key);
+    return key;
+}
+
+void Put32(std::string& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+}
+void Put64(std::string& out, uint64_t v) {
+    Put32(out, static_cast<uint32_t>(v));
+    Put32(out, static_cast<uint32_t>(v >> 32));
+}
+uint64_t Get(const std::string& in, std::size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)])) << (8 * k);
+    return v;
+}
+
+#ifndef __EMSCRIPTEN__
+// The programs of a cache file made for `key`, linked by the driver from
+// their binaries; empty when there is no such file or anything about it is
+// wrong (then nothing is left behind).
+std::vector<GLuint> LoadPrograms(const std::filesystem::path& file, uint64_t key, std::size_t count) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMostProgramCacheBytes || size < 8 + 8 + 4 + 8) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
+    if (bytes.compare(0, sizeof kProgramMagic, kProgramMagic, sizeof kProgramMagic) != 0 || Get(bytes, 8, 8) != key ||
+        Get(bytes, 16, 4) != count ||
+        Get(bytes, bytes.size() - 8, 8) != Hash(bytes.data() + 16, bytes.size() - 16 - 8)) {
+        return {};
+    }
+    std::vector<GLuint> programs;
+    std::size_t at = 20;
+    for (std::size_t i = 0; i < count; ++i) {
+        GLint linked = 0;
+        if (at + 8 <= bytes.size() - 8) {
+            const auto format = static_cast<GLenum>(Get(bytes, at, 4));
+            const std::size_t length = Get(bytes, at + 4, 4);
+            at += 8;
+            if (length <= bytes.size() - 8 - at) {
+                const GLuint program = glCreateProgram();
+                glProgramBinary(program, format, bytes.data() + at, static_cast<GLsizei>(length));
+                glGetProgramiv(program, GL_LINK_STATUS, &linked);
+                programs.push_back(program);
+                at += length;
+            }
+        }
+        if (!linked) {
+            for (GLuint p : programs) glDeleteProgram(p);
+            // A driver that refuses its own binary records an error; it is not the game's.
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            return {};
+        }
+    }
+    return programs;
+}
+
+// Writes the cache file for `programs`, when the driver hands them out.
+// Best effort: a cache that cannot be written is only slower next time.
+void SavePrograms(const std::filesystem::path& file, uint64_t key, const std::vector<GLuint>& programs) {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0) return;
+    std::string out(kProgramMagic, sizeof kProgramMagic);
+    Put64(out, key);
+    Put32(out, static_cast<uint32_t>(programs.size()));
+    std::vector<char> binary;
+    for (GLuint program : programs) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+        if (length <= 0 || static_cast<std::size_t>(length) > kMostProgramCacheBytes) return;
+        binary.resize(static_cast<std::size_t>(length));
+        GLsizei written = 0;
+        GLenum format = 0;
+        glGetProgramBinary(program, length, &written, &format, binary.data());
+        if (written <= 0) return;
+        Put32(out, format);
+        Put32(out, static_cast<uint32_t>(written));
+        out.append(binary.data(), static_cast<std::size_t>(written));
+    }
+    Put64(out, Hash(out.data() + 16, out.size() - 16));
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    // Written beside and renamed over: another copy starting never reads half a file.
+    const std::filesystem::path partial = file.string() + ".part";
+    {
+        std::ofstream f(partial, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!f) {
+            std::filesystem::remove(partial, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, file, ec);
+    if (ec) std::filesystem::remove(partial, ec);
+}
+#endif
 
 // --- Small helpers ------------------------------------------------------------
 
@@ -248,7 +374,7 @@ struct MeshVertex {
 
 struct Renderer::Impl {
     Impl(const FontFaces& faces, const RendererConfig& config)
-        : builder(faces, config.glyphFields), askedSamples(config.samples) {}
+        : builder(faces, config.glyphFields), programCache(config.programCache), askedSamples(config.samples) {}
 
     FrameBuilder builder;
     RenderStats stats;
@@ -290,6 +416,7 @@ struct Renderer::Impl {
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
 
+    std::filesystem::path programCache;
     // The multisampled framebuffer frames into the window are drawn in.
     int askedSamples = 0, samples = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
@@ -388,12 +515,31 @@ bool Renderer::Impl::Init(std::string& error) {
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         samples = name && IsSoftwareRenderer(name) ? 0 : std::min(askedSamples, static_cast<int>(most));
     }
-    skyProgram = LinkProgram(kSkyVS, FragmentSource(kSkyFS), error);
-    if (!skyProgram) return false;
-    meshProgram = LinkProgram(kMeshVS, FragmentSource(kMeshFS), error);
-    if (!meshProgram) return false;
-    quadProgram = LinkProgram(kQuadVS, FragmentSource(kQuadFS), error);
-    if (!quadProgram) return false;
+    const std::vector<std::string> sources = {kSkyVS, FragmentSource(kSkyFS), kMeshVS, FragmentSource(kMeshFS),
+                                              kQuadVS, FragmentSource(kQuadFS)};
+    const bool cached = !programCache.empty();
+#ifndef __EMSCRIPTEN__
+    const uint64_t key = cached ? ProgramKey(sources) : 0;
+    if (cached) {
+        const std::vector<GLuint> programs = LoadPrograms(programCache, key, 3);
+        if (programs.size() == 3) {
+            skyProgram = programs[0];
+            meshProgram = programs[1];
+            quadProgram = programs[2];
+        }
+    }
+#endif
+    if (!skyProgram) {
+        skyProgram = LinkProgram(sources[0], sources[1], error, cached);
+        if (!skyProgram) return false;
+        meshProgram = LinkProgram(sources[2], sources[3], error, cached);
+        if (!meshProgram) return false;
+        quadProgram = LinkProgram(sources[4], sources[5], error, cached);
+        if (!quadProgram) return false;
+#ifndef __EMSCRIPTEN__
+        if (cached) SavePrograms(programCache, key, {skyProgram, meshProgram, quadProgram});
+#endif
+    }
 
     skyU = {glGetUniformLocation(skyProgram, "u_skyTop"), glGetUniformLocation(skyProgram, "u_skyHorizon"),
             glGetUniformLocation(skyProgram, "u_viewHeight")};

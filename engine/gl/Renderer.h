@@ -44,6 +44,12 @@ struct RendererConfig {
     // double what a frame costs. 0 or 1: none. A frame drawn into another
     // framebuffer (a screenshot's) is drawn straight into it.
     int samples = 0;
+    // Where linked shader programs are kept between runs, when the driver
+    // hands them out (GL_NUM_PROGRAM_BINARY_FORMATS): a file, written when
+    // the programs were compiled and taken on the next start when it was
+    // made by the same driver from the same shaders and the driver takes
+    // it back; anything else compiles them as usual. Empty: none is kept.
+    std::filesystem::path programCache;
 };
 
 // Whether a GL_RENDERER string names a renderer that draws on the CPU

@@ -5,7 +5,12 @@
 // (tests/engine/DrawListTest.cpp).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,4 +411,56 @@ TEST_F(GlRenderer, SoftwareGlDrawsIntoTheWindowWithoutMultisampling) {
     AddSquare({0, 0, 10}, 2.0f, Color{1, 0, 0, 1});
     renderer->Render(Scene(), m_window->FramebufferSize());
     EXPECT_GT(renderer->Stats().drawCalls, 1);
+}
+
+// The linked programs are kept in the cache file and taken back on the next
+// start; a damaged file is compiled past, and written again.
+TEST_F(GlRenderer, LinkedProgramsAreKeptAndADamagedCacheIsMadeAgain) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "brimlet-programs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const fs::path file = fs::path(folder) / "cache" / "shaders.bin";
+    const auto read = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto write = [&](const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    std::string error;
+    m_renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.programCache = file}, error);
+    ASSERT_TRUE(m_renderer) << error;
+    if (!fs::exists(file)) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "the driver hands out no programs";
+    }
+    const std::string kept = read();
+    std::string flipped = kept;
+    flipped[flipped.size() / 2] ^= 0x10;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool same;  // the file is taken as it is
+    } cases[] = {
+        {"as written", kept, true},
+        {"a byte changed", flipped, false},
+        {"cut short", kept.substr(0, kept.size() / 2), false},
+        {"not a cache at all", "not a cache", false},
+    };
+    const engine::Camera defaults;
+    for (const auto& c : cases) {
+        write(c.bytes);
+        m_renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.programCache = file}, error);
+        ASSERT_TRUE(m_renderer) << c.what << ": " << error;
+        Draw();
+        EXPECT_TRUE(Near(At(kW / 2, 0), Expect(defaults.skyTop), 4)) << c.what;
+        const std::string now = read();
+        if (c.same) {
+            EXPECT_EQ(now, kept) << c.what;
+        } else {
+            EXPECT_NE(now, c.bytes) << c.what << ": written again";
+            EXPECT_EQ(now.size(), kept.size()) << c.what;
+        }
+    }
+    fs::remove_all(folder);
 }
