@@ -198,7 +198,9 @@ GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& er
 // The file: "BRIMPRG" and a zero, the key (a hash of the driver's vendor,
 // renderer and version strings and of every shader's source), the number of
 // programs, then each program's binary format, length and bytes, and last a
-// hash of everything after the key. Little-endian.
+// hash of everything after the key. Little-endian. (WebGL hands out no
+// programs: the browser build has no cache.)
+#ifndef __EMSCRIPTEN__
 
 constexpr char kProgramMagic[8] = {'B', 'R', 'I', 'M', 'P', 'R', 'G', '\0'};
 constexpr std::size_t kMostProgramCacheBytes = 16u << 20;
@@ -233,7 +235,6 @@ uint64_t Get(const std::string& in, std::size_t at, int bytes) {
     return v;
 }
 
-#ifndef __EMSCRIPTEN__
 // The programs of a cache file made for `key`, linked by the driver from
 // their binaries; empty when there is no such file or anything about it is
 // wrong (then nothing is left behind).
