@@ -1,10 +1,15 @@
 #include "app/Desktop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +27,8 @@
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
+#include "engine/Platform.h"
+#include "engine/SceneObject.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 #include "engine/Scene.h"
@@ -35,7 +42,6 @@
 #include "core/Touch.h"
 #include "engine/Localization.h"
 #include "engine/Audio.h"
-#include "engine/SceneObject.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
 #include "profile/SoundManager.h"
@@ -101,6 +107,14 @@ private:
     std::size_t m_next = 0;
 };
 
+// The glyph field file the build makes (tools/glyphs), in the content.
+constexpr const char* kGlyphFieldsFile = "Fonts/Glyphs";
+
+GameManager* FindManager(engine::Engine& engine) {
+    engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
+    return object ? object->GetComponent<GameManager>() : nullptr;
+}
+
 // The window and the renderer a host draws with.
 struct Display {
     std::unique_ptr<engine::gl::Window> window;
@@ -109,17 +123,25 @@ struct Display {
 
 // Opens the window (hidden, for the screenshot run) and the renderer on it,
 // or says on stderr why not.
-std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options& options) {
+std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
     const bool screenshot = !options.screenshot.empty();
     const char* prefix = screenshot ? "brimlet: --screenshot: " : "brimlet: ";
     engine::gl::WindowConfig config;
     config.width = options.windowWidth;
     config.height = options.windowHeight;
     config.title = kTitle;
+    engine::gl::RendererConfig renderer;
+#ifndef __EMSCRIPTEN__
+    // The renderer multisamples into the window itself, and not on software
+    // GL, which is only known once the window's context is.
+    renderer.samples = config.samples;
+    config.samples = 0;
+#endif
     if (screenshot) {
         config.visible = false;
         config.vsync = false;
         config.samples = 0;  // the off-screen target has its own
+        renderer.samples = 0;
     }
     std::string error;
     Display display;
@@ -129,7 +151,15 @@ std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
         return std::nullopt;
     }
-    display.renderer = engine::gl::Renderer::Create(faces, error);
+    // The glyph fields the build made, so that start-up makes none.
+    const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
+    if (glyphFields) renderer.glyphFields = *glyphFields;
+    // The window keeps its linked shaders between runs; the screenshot run
+    // (tests, pictures) leaves the player's cache alone.
+    if (!screenshot) {
+        if (auto cache = engine::UserCacheFolder(kProgramName)) renderer.programCache = *cache / "shaders.bin";
+    }
+    display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
     if (!display.renderer) {
         std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),
                      error.c_str());
@@ -137,6 +167,52 @@ std::optional<Display> OpenDisplay(const engine::FontFaces& faces, const Options
     }
     return display;
 }
+
+#ifndef __EMSCRIPTEN__
+// The start-up timer's view of the window (scripts/startup). With
+// BRIMLET_STARTUP_FD naming a descriptor open for writing (the timer's pipe),
+// the window writes "frame" once its first frame has been shown and "lobby"
+// once the first frame of the lobby has, then asks the game to quit: the
+// timer stamps each line as it arrives. Unset, it does nothing.
+class StartupProbe {
+public:
+    static std::optional<StartupProbe> FromEnvironment() {
+        const char* text = std::getenv("BRIMLET_STARTUP_FD");
+        if (!text || !*text) return std::nullopt;
+        char* end = nullptr;
+        const long fd = std::strtol(text, &end, 10);
+        if (*end != '\0' || fd < 0 || fd > 1 << 20 || ::fcntl(static_cast<int>(fd), F_GETFL) < 0) {
+            std::fprintf(stderr, "brimlet: BRIMLET_STARTUP_FD: \"%s\" is no open descriptor; start-up is not timed\n", text);
+            return std::nullopt;
+        }
+        return StartupProbe(static_cast<int>(fd));
+    }
+
+    // After a frame has been shown.
+    void Shown(engine::Engine& engine) {
+        if (!m_framed) {
+            m_framed = true;
+            Say("frame\n");
+        }
+        const GameManager* gm = FindManager(engine);
+        if (!m_lobbied && gm && gm->GetMenuState() == MenuState::Lobby) {
+            m_lobbied = true;
+            Say("lobby\n");
+            ::close(m_fd);
+            engine.RequestQuit();
+        }
+    }
+
+private:
+    explicit StartupProbe(int fd) : m_fd(fd) {}
+    void Say(const char* line) const {
+        if (::write(m_fd, line, std::strlen(line)) < 0) std::fprintf(stderr, "brimlet: BRIMLET_STARTUP_FD: write failed\n");
+    }
+
+    int m_fd;
+    bool m_framed = false, m_lobbied = false;
+};
+#endif
 
 // The desktop window: its events are the input, its clock the frame time.
 // Minimised or after losing the focus the player is away; minimised, there
@@ -430,11 +506,6 @@ const char* StateName(State state) {
 
 const char* LaneName(RnL lane) { return lane == RnL::Left ? "Left" : lane == RnL::Right ? "Right" : "None"; }
 
-GameManager* FindManager(engine::Engine& engine) {
-    engine::SceneObject* object = engine.GetScene().FindWithTag(kGameManagerTag);
-    return object ? object->GetComponent<GameManager>() : nullptr;
-}
-
 // Notes what the tests read: the splash line, hops (a hop is the character
 // leaving a standing state for a flight), the first lobby frame.
 void PageHost::Observe() {
@@ -564,7 +635,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 #endif
 
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
-    std::optional<Display> display = OpenDisplay(faces, options);
+    std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     // Sound through OpenAL, or silence (said once) when no device opens.
     engine.SetAudioOutput(engine::OpenAudioOutput());
@@ -573,8 +644,12 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
 #endif
     WindowHost host(*display);
     engine::FrameDriver driver(engine, host);
+#ifndef __EMSCRIPTEN__
+    std::optional<StartupProbe> probe = StartupProbe::FromEnvironment();
     while (!display->window->CloseRequested() && driver.Frame()) {
+        if (probe) probe->Shown(engine);
     }
+#endif
     return 0;
 }
 
@@ -722,7 +797,7 @@ int RunHeadlessTaps(engine::Engine& engine, const Options& options) {
 namespace {
 int Screenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
                const BotSettings& botSettings, ReplayFeed* feed, std::size_t replaySteps) {
-    std::optional<Display> display = OpenDisplay(faces, options);
+    std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     // The picture has the window's framebuffer size (more pixels than the
     // window on a high-DPI screen).
@@ -787,7 +862,7 @@ int RunReplay(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     if (!options.screenshot.empty()) {
         code = Screenshot(engine, faces, options, {}, &feed, replay.steps.size());
     } else {
-        std::optional<Display> display = OpenDisplay(faces, options);
+        std::optional<Display> display = OpenDisplay(engine, faces, options);
         if (!display) return 1;
         engine.SetAudioOutput(engine::OpenAudioOutput());
         ReplayWindowHost host(*display, feed, options.speed);

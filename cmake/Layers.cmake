@@ -57,6 +57,8 @@ brimlet_include_root(app engine ${BRIMLET_GAME_FOLDERS} art app)
 brimlet_include_root(tools tools)
 # The board service sees the app, whose verifier re-plays the runs it is sent.
 brimlet_include_root(board engine ${BRIMLET_GAME_FOLDERS} art app board)
+# The glyph field maker is a tool that rasterises with the engine's font.
+brimlet_include_root(glyphs ${BRIMLET_ENGINE_HEADERS} tools)
 # The icon painter is a tool that draws with the art's painter.
 brimlet_include_root(icon ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS} art tools)
 

@@ -107,16 +107,28 @@ struct QuadVertex {
 // ("pages") so a canvas of many pictures draws in few batches. Each picture
 // sits with a margin of its own edge pixels, so filtering never reaches a
 // neighbour; page 0 starts with a white patch for plain rectangles.
+//
+// A page has `kLevels` mipmap levels, made picture by picture as each is
+// placed (making a whole page's levels again for each picture would cost
+// far more than the picture). So each picture's room is a whole number of
+// `kBlock` pixels a side, at a multiple of `kBlock`: every pixel of a
+// smaller level then averages pixels of one picture's room only, its edge
+// pixels carried on to the room's edge.
 struct InterfacePages {
     static constexpr int kSize = 2048;     // pixels, square
     static constexpr int kMargin = 4;      // pixels round each picture
     static constexpr int kLargest = 512;   // larger pictures keep a texture of their own
     static constexpr int kMost = 4;
     static constexpr int kWhiteSide = 4 + 2 * kMargin;
+    static constexpr int kLevels = 5;      // down to a sixteenth
+    static constexpr int kBlock = 1 << (kLevels - 1);
+    // The room a picture of `pixels` (its margins included) takes along one side.
+    static constexpr int Room(int pixels) { return (pixels + kBlock - 1) / kBlock * kBlock; }
 };
 
 // A picture given room on a page this frame: its pixels, grown by the
-// margin, go at (x, y). `texture` null is the white patch.
+// margin, go at (x, y); the rest of its room repeats its edge pixels.
+// `texture` null is the white patch.
 struct PagePlacement {
     int page = 0;
     int x = 0, y = 0;  // pixels from the page's first row, margin included

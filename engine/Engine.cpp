@@ -72,16 +72,24 @@ std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name,
     load->m_notBefore = notBefore;
     if (auto it = m_builders.find(name); it != m_builders.end()) load->m_pending = it->second.preload;
     load->m_total = load->m_pending.size();
+    load->m_shownFirst = m_inFrame;
     m_asyncLoad = load;
     return load;
 }
 
 void Engine::AdvanceLoad() {
     SceneLoad& load = *m_asyncLoad;
-    // A few resources a frame keeps every frame short.
-    constexpr std::size_t kPerFrame = 3;
-    for (std::size_t i = 0; i < kPerFrame && !load.m_pending.empty(); ++i) {
-        m_resources.Preload(load.m_pending.back());
+    // The frame that asked for the load is shown before it reads anything
+    // (the splash's first frame).
+    if (load.m_shownFirst) {
+        load.m_shownFirst = false;
+        return;
+    }
+    // Resources are read until a frame's worth of bytes has been: every
+    // small file together, so no frame waits for reading it does not do.
+    std::size_t read = 0;
+    while (!load.m_pending.empty() && read < SceneLoad::kBytesPerFrame) {
+        read += m_resources.Preload(load.m_pending.back());
         load.m_pending.pop_back();
     }
     const std::size_t done = load.m_total - load.m_pending.size();

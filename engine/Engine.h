@@ -42,11 +42,14 @@ class AudioSource;
 class GameServicesClient;
 
 // A scene load that runs over several frames: first every resource the
-// scene asked to have ready is read into the resource store's cache, a few
-// per frame, then the scene is built. `Progress` climbs to 0.9 while the
-// resources load and is 1 once the scene has replaced the old one.
+// scene asked to have ready is read into the resource store's cache, files
+// a frame until `kBytesPerFrame` or more have been read, then the
+// scene is built. `Progress` climbs to 0.9 while the resources load and is 1
+// once the scene has replaced the old one.
 class SceneLoad {
 public:
+    static constexpr std::size_t kBytesPerFrame = 1u << 20;
+
     float Progress() const { return m_progress; }
     bool IsDone() const { return m_done; }
 
@@ -56,6 +59,7 @@ private:
     std::vector<std::string> m_pending;  // resource paths still to read
     std::size_t m_total = 0;
     double m_notBefore = 0.0;  // game seconds
+    bool m_shownFirst = false;  // asked for in a frame: that frame reads nothing
     float m_progress = 0.0f;
     bool m_done = false;
 };
@@ -104,7 +108,8 @@ public:
     bool HasScene(const std::string& name) const { return m_builders.count(name) != 0; }
     void LoadScene(const std::string& name);
     const std::string& CurrentSceneName() const { return m_sceneName; }
-    // Starts a load in steps (one step per frame, at the end of the frame).
+    // Starts a load in steps (one step per frame, at the end of the frame;
+    // asked for during a frame, the first step is at the end of the next).
     // The new scene replaces the current one once its resources are in and
     // game time has reached `notBefore` seconds (a splash held for the eye).
     std::shared_ptr<const SceneLoad> LoadSceneAsync(const std::string& name, double notBefore = 0.0);

@@ -1,11 +1,20 @@
 #include "engine/Font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "engine/TrueTypeCheck.h"
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define BRIMLET_FONT_MMAP 1
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -56,8 +65,35 @@ uint32_t NextCodepoint(std::string_view text, std::size_t& i) {
     return cp;
 }
 
+// The font file's bytes: read into memory (fonts made from bytes, the
+// browser), or mapped from the file, so that only the parts of a large font
+// that are drawn take memory.
+struct FontBytes {
+    std::vector<unsigned char> held;
+    void* mapped = nullptr;
+    std::size_t mappedSize = 0;
+
+    FontBytes() = default;
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+    ~FontBytes() {
+#ifdef BRIMLET_FONT_MMAP
+        if (mapped) ::munmap(mapped, mappedSize);
+#endif
+    }
+    const unsigned char* data() const { return mapped ? static_cast<const unsigned char*>(mapped) : held.data(); }
+    std::size_t size() const { return mapped ? mappedSize : held.size(); }
+    // The whole file has been read once (the check): those pages need not
+    // stay. Later reads fetch again what they touch, from the file cache.
+    void Release() const {
+#ifdef BRIMLET_FONT_MMAP
+        if (mapped) ::madvise(mapped, mappedSize, MADV_DONTNEED);
+#endif
+    }
+};
+
 struct Font::Impl {
-    std::vector<unsigned char> bytes;
+    FontBytes bytes;
     stbtt_fontinfo info{};
     TrueTypeLayout layout;
     float emScale = 1.0f;  // em units per font unit
@@ -69,11 +105,44 @@ struct Font::Impl {
 namespace {
 // Larger than any font file the game uses; a bigger file is taken for a wrong one.
 constexpr std::streamoff kMaxFontBytes = 64 << 20;
+
+// 64-bit FNV-1a of `size` bytes, continuing from `hash`.
+uint64_t Fnv1a(const unsigned char* bytes, std::size_t size, uint64_t hash = 0xcbf29ce484222325ull) {
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
 }  // namespace
 
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error) {
+#ifdef BRIMLET_FONT_MMAP
+    {
+        auto impl = std::make_unique<Impl>();
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = file.string() + ": cannot be opened";
+            return nullptr;
+        }
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && st.st_size > kMaxFontBytes) {
+            ::close(fd);
+            error = file.string() + ": " + std::to_string(st.st_size) + " bytes, too large for a font";
+            return nullptr;
+        }
+        if (regular && st.st_size > 0) {
+            void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                impl->bytes.mapped = map;
+                impl->bytes.mappedSize = static_cast<std::size_t>(st.st_size);
+            }
+        }
+        ::close(fd);
+        // What cannot be mapped (a pipe, an empty file) is read as before.
+        if (impl->bytes.mapped) return FromImpl(std::move(impl), file.string(), error);
+    }
+#endif
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be opened";
@@ -96,7 +165,11 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string&
 
 std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::string name, std::string& error) {
     auto impl = std::make_unique<Impl>();
-    impl->bytes = std::move(bytes);
+    impl->bytes.held = std::move(bytes);
+    return FromImpl(std::move(impl), std::move(name), error);
+}
+
+std::unique_ptr<Font> Font::FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error) {
     // stb_truetype trusts every offset in the tables it reads: the whole
     // of what it will read is checked first (engine/TrueTypeCheck.h).
     const unsigned char* data = impl->bytes.data();
@@ -122,12 +195,21 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
     font->m_ascent = static_cast<float>(ascent) * impl->emScale;
     font->m_descent = static_cast<float>(descent) * impl->emScale;
     font->m_lineGap = static_cast<float>(gap) * impl->emScale;
+    // The table directory names each table with its checksum and length:
+    // a changed file changes it.
+    const std::size_t directory = 12 + 16 * static_cast<std::size_t>(data[impl->layout.start + 4] << 8 |
+                                                                      data[impl->layout.start + 5]);
+    unsigned char length[8];
+    for (int k = 0; k < 8; ++k) length[k] = static_cast<unsigned char>(impl->bytes.size() >> (8 * k));
+    font->m_fingerprint = Fnv1a(data + impl->layout.start, directory, Fnv1a(length, sizeof length));
+    font->m_numGlyphs = impl->layout.numGlyphs;
     font->m_impl = std::move(impl);
     font->m_name = std::move(name);
     for (int c = 0; c < 128; ++c) {
         font->m_asciiGlyph[c] = font->m_impl->Checked(stbtt_FindGlyphIndex(&font->m_impl->info, c));
         font->m_asciiAdvance[c] = font->Advance(font->m_asciiGlyph[c]);
     }
+    font->m_impl->bytes.Release();
     return font;
 }
 
@@ -328,6 +410,216 @@ const GlyphAtlas::Glyph* GlyphAtlas::Find(const Font& font, int glyphIndex) {
     }
     if (sdf) stbtt_FreeSDF(sdf, nullptr);
     return &m_glyphs.emplace(key, glyph).first->second;
+}
+
+// --- Glyph field files -----------------------------------------------------
+//
+// Little-endian throughout: the magic "BRIMSDF" and a zero, the format, the
+// raster size and padding the fields were made with, the faces (each by its
+// fingerprint), the atlas size and shelf, the glyphs (face, glyph index,
+// placement, atlas rectangle, visible), then the rows in use of the picture,
+// each byte stored as its difference from a guess made from the pixels
+// before it (a distance field is a slope: the differences are small, and pack
+// well in a download).
+
+namespace {
+constexpr char kFieldMagic[8] = {'B', 'R', 'I', 'M', 'S', 'D', 'F', '\0'};
+constexpr uint32_t kFieldFormat = 1;
+constexpr uint32_t kMostFieldGlyphs = 1u << 16;
+
+// The guess of pixel `i` from its neighbours to the left, above and above
+// left (a plane through them, kept to a byte); the file stores how far each
+// pixel is from its guess.
+uint8_t FieldGuess(const uint8_t* pixels, std::size_t i, std::size_t width) {
+    const bool left = i % width != 0, up = i >= width;
+    const int a = left ? pixels[i - 1] : 0, b = up ? pixels[i - width] : 0, c = left && up ? pixels[i - width - 1] : 0;
+    return static_cast<uint8_t>(std::clamp(a + b - c, 0, 255));
+}
+
+class FieldWriter {
+public:
+    void U32(uint32_t v) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    }
+    void U64(uint64_t v) {
+        U32(static_cast<uint32_t>(v));
+        U32(static_cast<uint32_t>(v >> 32));
+    }
+    void F32(float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, sizeof v);
+        U32(v);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// Reads what was written, failing (for good) at the first read past the end.
+class FieldReader {
+public:
+    explicit FieldReader(std::span<const uint8_t> file) : m_file(file) {}
+    bool Ok() const { return m_ok; }
+    std::size_t Left() const { return m_file.size() - m_at; }
+    const uint8_t* Take(std::size_t n) {
+        if (!m_ok || Left() < n) {
+            m_ok = false;
+            return nullptr;
+        }
+        const uint8_t* p = m_file.data() + m_at;
+        m_at += n;
+        return p;
+    }
+    uint32_t U32() {
+        const uint8_t* p = Take(4);
+        return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                       static_cast<uint32_t>(p[3]) << 24
+                 : 0;
+    }
+    uint64_t U64() {
+        const uint64_t low = U32();
+        return low | static_cast<uint64_t>(U32()) << 32;
+    }
+    float F32() {
+        const uint32_t v = U32();
+        float f = 0;
+        std::memcpy(&f, &v, sizeof f);
+        return f;
+    }
+
+private:
+    std::span<const uint8_t> m_file;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+}  // namespace
+
+std::vector<uint8_t> GlyphAtlas::Save(std::span<const Font* const> faces) const {
+    FieldWriter out;
+    out.bytes.insert(out.bytes.end(), std::begin(kFieldMagic), std::end(kFieldMagic));
+    out.U32(kFieldFormat);
+    out.U32(static_cast<uint32_t>(kRasterSize));
+    out.U32(static_cast<uint32_t>(kPadding));
+    out.U32(static_cast<uint32_t>(faces.size()));
+    for (const Font* face : faces) out.U64(face ? face->Fingerprint() : 0);
+    out.U32(static_cast<uint32_t>(m_width));
+    out.U32(static_cast<uint32_t>(m_height));
+    out.U32(static_cast<uint32_t>(m_shelfX));
+    out.U32(static_cast<uint32_t>(m_shelfY));
+    out.U32(static_cast<uint32_t>(m_shelfHeight));
+    // In a fixed order, so the same atlas makes the same file.
+    std::vector<std::pair<uint64_t, const Glyph*>> glyphs;
+    for (std::size_t slot = 0; slot < faces.size(); ++slot) {
+        const auto id = faces[slot] ? m_fontIds.find(faces[slot]) : m_fontIds.end();
+        if (id == m_fontIds.end()) continue;
+        for (const auto& [key, glyph] : m_glyphs) {
+            if (key >> 32 == id->second) glyphs.emplace_back(static_cast<uint64_t>(slot) << 32 | (key & 0xFFFFFFFFu), &glyph);
+        }
+    }
+    std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.U32(static_cast<uint32_t>(glyphs.size()));
+    for (const auto& [key, g] : glyphs) {
+        out.U32(static_cast<uint32_t>(key >> 32));
+        out.U32(static_cast<uint32_t>(key));
+        for (float f : {g->left, g->bottom, g->right, g->top, g->u0, g->v0, g->u1, g->v1}) out.F32(f);
+        out.U32(g->visible ? 1 : 0);
+    }
+    const int rows = std::min(m_height, m_shelfY + m_shelfHeight);
+    out.U32(static_cast<uint32_t>(rows));
+    const std::size_t at = out.bytes.size();
+    out.bytes.resize(at + static_cast<std::size_t>(rows) * static_cast<std::size_t>(m_width));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * static_cast<std::size_t>(m_width); ++i) {
+        out.bytes[at + i] = static_cast<uint8_t>(m_pixels[i] - FieldGuess(m_pixels.data(), i, static_cast<std::size_t>(m_width)));
+    }
+    return std::move(out.bytes);
+}
+
+bool GlyphAtlas::Adopt(std::span<const uint8_t> file, std::span<const Font* const> faces, std::string& why) {
+    FieldReader in(file);
+    const uint8_t* magic = in.Take(sizeof kFieldMagic);
+    if (!magic || std::memcmp(magic, kFieldMagic, sizeof kFieldMagic) != 0) {
+        why = "not a glyph field file";
+        return false;
+    }
+    const uint32_t format = in.U32(), raster = in.U32(), padding = in.U32();
+    if (!in.Ok() || format != kFieldFormat || raster != static_cast<uint32_t>(kRasterSize) ||
+        padding != static_cast<uint32_t>(kPadding)) {
+        why = "made by another version of the game";
+        return false;
+    }
+    const uint32_t faceCount = in.U32();
+    if (!in.Ok() || faceCount != faces.size()) {
+        why = "made for " + std::to_string(faceCount) + " faces, not " + std::to_string(faces.size());
+        return false;
+    }
+    for (const Font* face : faces) {
+        if (!face || in.U64() != face->Fingerprint()) {
+            why = "made from other font files than " + (face ? face->Name() : std::string("these"));
+            return false;
+        }
+    }
+    const uint32_t width = in.U32(), height = in.U32();
+    const uint32_t shelfX = in.U32(), shelfY = in.U32(), shelfHeight = in.U32();
+    const uint32_t count = in.U32();
+    if (!in.Ok() || width < 64 || height < 64 || width > kMaxSize || height > kMaxSize || shelfX > width ||
+        shelfY > height || shelfHeight > height - shelfY || count > kMostFieldGlyphs) {
+        why = "damaged (the atlas's size)";
+        return false;
+    }
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    glyphs.reserve(std::max<std::size_t>(count, 512));
+    const auto unit = [](float f) { return std::isfinite(f) && f >= 0.0f && f <= 1.0f; };
+    const auto ems = [](float f) { return std::isfinite(f) && std::fabs(f) <= 2.0f * kMaxGlyphEms; };
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t face = in.U32(), index = in.U32();
+        Glyph g;
+        g.left = in.F32();
+        g.bottom = in.F32();
+        g.right = in.F32();
+        g.top = in.F32();
+        g.u0 = in.F32();
+        g.v0 = in.F32();
+        g.u1 = in.F32();
+        g.v1 = in.F32();
+        const uint32_t visible = in.U32();
+        const bool sound = in.Ok() && face < faceCount && index < static_cast<uint32_t>(faces[face]->GlyphCount()) &&
+                           visible <= 1 && ems(g.left) && ems(g.right) && ems(g.top) && ems(g.bottom) && unit(g.u0) &&
+                           unit(g.u1) && unit(g.v0) && unit(g.v1) && g.u0 <= g.u1 && g.v0 <= g.v1 &&
+                           g.v1 * static_cast<float>(height) <= static_cast<float>(shelfY + shelfHeight) + 0.5f;
+        g.visible = visible == 1;
+        if (!sound || !glyphs.emplace(static_cast<uint64_t>(face) << 32 | index, g).second) {
+            why = "damaged (glyph " + std::to_string(i) + ")";
+            return false;
+        }
+    }
+    const uint32_t rows = in.U32();
+    if (!in.Ok() || rows < shelfY + shelfHeight || rows > height ||
+        in.Left() != static_cast<std::size_t>(rows) * width) {
+        why = "damaged (the picture's size)";
+        return false;
+    }
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
+    const uint8_t* stored = in.Take(static_cast<std::size_t>(rows) * width);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * width; ++i) {
+        pixels[i] = static_cast<uint8_t>(stored[i] + FieldGuess(pixels.data(), i, width));
+    }
+    m_width = static_cast<int>(width);
+    m_height = static_cast<int>(height);
+    m_pixels = std::move(pixels);
+    m_shelfX = static_cast<int>(shelfX);
+    m_shelfY = static_cast<int>(shelfY);
+    m_shelfHeight = static_cast<int>(shelfHeight);
+    m_glyphs = std::move(glyphs);
+    m_fontIds.clear();
+    for (std::size_t slot = 0; slot < faces.size(); ++slot) m_fontIds.emplace(faces[slot], static_cast<uint32_t>(slot));
+    ++m_version;
+    ++m_epoch;
+    return true;
+}
+
+void AddAsciiGlyphs(GlyphAtlas& atlas, const FontFaces& faces) {
+    for (const Font* font : {faces.regular.get(), faces.bold.get()}) {
+        if (!font) continue;
+        for (int c = 32; c < 127; ++c) atlas.Find(*font, font->GlyphIndex(c));
+    }
 }
 
 }  // namespace engine

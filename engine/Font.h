@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,12 +58,21 @@ public:
     // Width of the widest line of `text` (UTF-8, lines split at '\n') at `size`.
     float Width(std::string_view text, float size) const;
 
+    // Tells this font file from another (its length and table directory,
+    // which holds every table's checksum): glyph rasters made from one font
+    // are only taken for a font with the same fingerprint.
+    uint64_t Fingerprint() const { return m_fingerprint; }
+    int GlyphCount() const { return m_numGlyphs; }
+
 private:
     friend class GlyphAtlas;
     struct Impl;
     Font() = default;
+    static std::unique_ptr<Font> FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error);
     std::unique_ptr<Impl> m_impl;
     std::string m_name;
+    uint64_t m_fingerprint = 0;
+    int m_numGlyphs = 0;
     float m_ascent = 0, m_descent = 0, m_lineGap = 0;
     float m_asciiAdvance[128] = {};
     int m_asciiGlyph[128] = {};
@@ -138,6 +148,16 @@ public:
     // Drops every glyph (the picture is cleared too).
     void Clear();
 
+    // The atlas as a glyph field file, for `faces` in that order (a face
+    // the atlas has no glyph of is still named): made at build time so that
+    // the game starts without rasterising (tools/glyphs).
+    std::vector<uint8_t> Save(std::span<const Font* const> faces) const;
+    // Takes the glyphs of a glyph field file made for `faces`, replacing
+    // what the atlas held. False, with the atlas as it was and the reason in
+    // `why`, when the file is damaged or was made from other font files (a
+    // font updated since the build): the glyphs are then rasterised as usual.
+    bool Adopt(std::span<const uint8_t> file, std::span<const Font* const> faces, std::string& why);
+
 private:
     bool Place(int w, int h, int& x, int& y);
     bool Grow();
@@ -151,5 +171,10 @@ private:
     std::unordered_map<uint64_t, Glyph> m_glyphs;
     std::unordered_map<const Font*, uint32_t> m_fontIds;
 };
+
+// Rasterises the glyphs every atlas starts with: the printable ASCII of each
+// face, regular first. Numbers and signs first seen in the middle of a run
+// would otherwise grow the atlas then.
+void AddAsciiGlyphs(GlyphAtlas& atlas, const FontFaces& faces);
 
 }  // namespace engine

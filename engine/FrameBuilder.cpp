@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/Messages.h"
 #include "engine/Render.h"
@@ -56,7 +58,7 @@ bool HasPixels(const Texture& t) {
 
 }  // namespace
 
-FrameBuilder::FrameBuilder(const FontFaces& faces) : m_faces(&faces) {
+FrameBuilder::FrameBuilder(const FontFaces& faces, std::span<const uint8_t> glyphFields) : m_faces(&faces) {
     m_square.drawable = true;
     m_square.indexed = true;
     m_square.vertexCount = 4;
@@ -71,11 +73,25 @@ FrameBuilder::FrameBuilder(const FontFaces& faces) : m_faces(&faces) {
     m_pageWhite = {(static_cast<float>(x) + half) / InterfacePages::kSize,
                    (static_cast<float>(y) + half) / InterfacePages::kSize};
 
-    // The printable ASCII glyphs of both faces go into the atlas now: numbers
-    // and signs first seen in the middle of a run would otherwise grow it then.
+    // The atlas starts with the printable ASCII of both faces, so that
+    // numbers and signs first seen in the middle of a run do not grow it
+    // then: from the glyph field file the build made, when it was made from
+    // these fonts. Otherwise they are rasterised a few a frame from the
+    // first frame on (what a frame draws is rasterised as it is drawn), and
+    // the first frame waits for none of them.
+    std::vector<const Font*> fonts;
     for (const Font* font : {faces.regular.get(), faces.bold.get()}) {
-        if (!font) continue;
-        for (int c = 32; c < 127; ++c) m_atlas.Find(*font, font->GlyphIndex(c));
+        if (font) fonts.push_back(font);
+    }
+    std::string why;
+    if (glyphFields.empty() || fonts.empty() || !m_atlas.Adopt(glyphFields, fonts, why)) {
+        if (!why.empty()) {
+            std::fprintf(stderr, "%sthe glyph fields made with the game are %s; making them as it starts\n",
+                         MessagePrefix().c_str(), why.c_str());
+        }
+        for (const Font* font : fonts) {
+            for (uint32_t c = 32; c < 127; ++c) m_glyphsToMake.push_back({font, font->GlyphIndex(c)});
+        }
     }
 
     m_list.opaque.reserve(256);
@@ -170,6 +186,14 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
         list.opaque.clear();
         list.transparent.clear();
         m_sceneTexts.clear();
+    }
+
+    // A few more of the atlas's first glyphs, until it has them all.
+    for (int made = 0; made < kGlyphsMadeAFrame && m_nextGlyphToMake < m_glyphsToMake.size(); ++m_nextGlyphToMake) {
+        const auto [font, glyph] = m_glyphsToMake[m_nextGlyphToMake];
+        const std::size_t before = m_atlas.GlyphCount();
+        m_atlas.Find(*font, glyph);
+        if (m_atlas.GlyphCount() != before) ++made;
     }
 
     // Glyphs new this frame may grow the atlas, which moves the v coordinates
@@ -369,6 +393,8 @@ const TextureShape* FrameBuilder::ShapeOf(const std::shared_ptr<const Texture>& 
 }
 
 bool FrameBuilder::PlaceOnPage(int w, int h, int& page, int& x, int& y) {
+    w = InterfacePages::Room(w);
+    h = InterfacePages::Room(h);
     for (std::size_t i = 0; i <= m_pages.size(); ++i) {
         if (i == m_pages.size()) {
             if (m_pages.size() >= static_cast<std::size_t>(InterfacePages::kMost)) return false;

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/DrawList.h"
@@ -26,8 +28,11 @@ class Scene;
 
 class FrameBuilder {
 public:
-    // `faces` must outlive the builder; without a regular face no text is laid out.
-    explicit FrameBuilder(const FontFaces& faces);
+    // `faces` must outlive the builder; without a regular face no text is laid
+    // out. `glyphFields` is a glyph field file (GlyphAtlas::Save) to start
+    // the atlas from; without one, or when it was made from other fonts, the
+    // atlas's first glyphs are rasterised here.
+    explicit FrameBuilder(const FontFaces& faces, std::span<const uint8_t> glyphFields = {});
     FrameBuilder(const FrameBuilder&) = delete;
     FrameBuilder& operator=(const FrameBuilder&) = delete;
 
@@ -40,6 +45,10 @@ public:
     // Frames between two sweeps of what the scene has let go; back ends
     // sweep their GPU copies on the same beat.
     static constexpr uint64_t kSweepFrames = 600;
+    // Without a glyph field file, the atlas's first glyphs (every printable
+    // ASCII glyph of both faces) are rasterised this many a frame, after
+    // whatever the frame itself draws.
+    static constexpr int kGlyphsMadeAFrame = 8;
 
 private:
     struct SceneText {
@@ -91,6 +100,9 @@ private:
     bool m_whitePending = true;
     std::unordered_set<const void*> m_warned;
     std::vector<SceneText> m_sceneTexts;
+    // The atlas's first glyphs, made a few a frame; those before the index are done.
+    std::vector<std::pair<const Font*, int>> m_glyphsToMake;
+    std::size_t m_nextGlyphToMake = 0;
 
     // The frame's camera and light.
     const Camera m_defaultCamera{};  // its sky, when nothing looks into the scene

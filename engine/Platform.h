@@ -42,6 +42,13 @@ bool OpenWithSystem(const std::string& address);
 // /<folderName>. nullopt when none can be worked out.
 std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName);
 
+// Back end. The user's cache folder for a game that keeps what it can make
+// again (compiled shaders) in `folderName`: on the desktop
+// $XDG_CACHE_HOME/<folderName> if that variable is an absolute path, else
+// ~/.cache/<folderName>; nullopt in the browser, which keeps no such thing,
+// and when none can be worked out.
+std::optional<std::filesystem::path> UserCacheFolder(std::string_view folderName);
+
 // Back end. Keeps `contents` as `file` so that it outlives the process: on
 // the desktop written durably (DurableFile.h); in the browser also put in its
 // storage, from where the page brings it back before the next start. Returns

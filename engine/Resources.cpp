@@ -66,13 +66,17 @@ std::optional<std::string> ReadFile(const fs::path& p) {
 }
 }  // namespace
 
-void Resources::Preload(const std::string& pathWithEnding) {
+std::size_t Resources::Preload(const std::string& pathWithEnding) {
     const fs::path file(pathWithEnding);
     const std::string ending = file.extension().string();
     std::string path = pathWithEnding.substr(0, pathWithEnding.size() - ending.size());
     const fs::path located = Locate(path, ending);
-    if (located.empty()) return;
-    if (auto text = ReadFile(located)) m_cache[pathWithEnding] = std::move(*text);
+    if (located.empty()) return 0;
+    auto text = ReadFile(located);
+    if (!text) return 0;
+    const std::size_t size = text->size();
+    m_cache[pathWithEnding] = std::move(*text);
+    return size;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) const {

@@ -39,8 +39,9 @@ public:
     void Remove(const std::string& path) { m_overrides.erase(path); }
 
     // Reads a resource into the cache now ("Stage/Pattern_01.csv", "Sounds/x.wav"),
-    // so later loads of it touch no file.
-    void Preload(const std::string& pathWithEnding);
+    // so later loads of it touch no file. Returns the bytes read (0 when
+    // there is no such resource).
+    std::size_t Preload(const std::string& pathWithEnding);
     void ClearCache() { m_cache.clear(); }
     std::size_t CacheSize() const { return m_cache.size(); }
 

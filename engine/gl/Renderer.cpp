@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 
 #include "engine/DrawList.h"
@@ -166,7 +168,7 @@ GLuint CompileShader(GLenum type, const std::string& source, std::string& error)
     return shader;
 }
 
-GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& error) {
+GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& error, bool retrievable = false) {
     GLuint v = CompileShader(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, error);
@@ -177,6 +179,7 @@ GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& er
     GLuint program = glCreateProgram();
     glAttachShader(program, v);
     glAttachShader(program, f);
+    if (retrievable) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(program);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -192,6 +195,131 @@ GLuint LinkProgram(const std::string& vs, const std::string& fs, std::string& er
     return program;
 }
 
+// --- The program cache -----------------------------------------------------
+//
+// The file: "BRIMPRG" and a zero, the key (a hash of the driver's vendor,
+// renderer and version strings and of every shader's source), the number of
+// programs, then each program's binary format, length and bytes, and last a
+// hash of everything after the key. Little-endian. (WebGL hands out no
+// programs: the browser build has no cache.)
+#ifndef __EMSCRIPTEN__
+
+constexpr char kProgramMagic[8] = {'B', 'R', 'I', 'M', 'P', 'R', 'G', '\0'};
+constexpr std::size_t kMostProgramCacheBytes = 16u << 20;
+
+uint64_t Hash(const void* bytes, std::size_t size, uint64_t hash = 0xcbf29ce484222325ull) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+uint64_t ProgramKey(const std::vector<std::string>& sources) {
+    uint64_t key = Hash(kProgramMagic, sizeof kProgramMagic);
+    for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        const std::string value = text ? text : "";
+        key = Hash(value.data(), value.size() + 1, key);  // with its end, so "ab" "c" is not "a" "bc"
+    }
+    for (const std::string& source : sources) key = Hash(source.data(), source.size() + 1, key);
+    return key;
+}
+
+void Put32(std::string& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+}
+void Put64(std::string& out, uint64_t v) {
+    Put32(out, static_cast<uint32_t>(v));
+    Put32(out, static_cast<uint32_t>(v >> 32));
+}
+uint64_t Get(const std::string& in, std::size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)])) << (8 * k);
+    return v;
+}
+
+// The programs of a cache file made for `key`, linked by the driver from
+// their binaries; empty when there is no such file or anything about it is
+// wrong (then nothing is left behind).
+std::vector<GLuint> LoadPrograms(const std::filesystem::path& file, uint64_t key, std::size_t count) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMostProgramCacheBytes || size < 8 + 8 + 4 + 8) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
+    if (bytes.compare(0, sizeof kProgramMagic, kProgramMagic, sizeof kProgramMagic) != 0 || Get(bytes, 8, 8) != key ||
+        Get(bytes, 16, 4) != count ||
+        Get(bytes, bytes.size() - 8, 8) != Hash(bytes.data() + 16, bytes.size() - 16 - 8)) {
+        return {};
+    }
+    std::vector<GLuint> programs;
+    std::size_t at = 20;
+    for (std::size_t i = 0; i < count; ++i) {
+        GLint linked = 0;
+        if (at + 8 <= bytes.size() - 8) {
+            const auto format = static_cast<GLenum>(Get(bytes, at, 4));
+            const std::size_t length = Get(bytes, at + 4, 4);
+            at += 8;
+            if (length <= bytes.size() - 8 - at) {
+                const GLuint program = glCreateProgram();
+                glProgramBinary(program, format, bytes.data() + at, static_cast<GLsizei>(length));
+                glGetProgramiv(program, GL_LINK_STATUS, &linked);
+                programs.push_back(program);
+                at += length;
+            }
+        }
+        if (!linked) {
+            for (GLuint p : programs) glDeleteProgram(p);
+            // A driver that refuses its own binary records an error; it is not the game's.
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            return {};
+        }
+    }
+    return programs;
+}
+
+// Writes the cache file for `programs`, when the driver hands them out.
+// Best effort: a cache that cannot be written is only slower next time.
+void SavePrograms(const std::filesystem::path& file, uint64_t key, const std::vector<GLuint>& programs) {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0) return;
+    std::string out(kProgramMagic, sizeof kProgramMagic);
+    Put64(out, key);
+    Put32(out, static_cast<uint32_t>(programs.size()));
+    std::vector<char> binary;
+    for (GLuint program : programs) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+        if (length <= 0 || static_cast<std::size_t>(length) > kMostProgramCacheBytes) return;
+        binary.resize(static_cast<std::size_t>(length));
+        GLsizei written = 0;
+        GLenum format = 0;
+        glGetProgramBinary(program, length, &written, &format, binary.data());
+        if (written <= 0) return;
+        Put32(out, format);
+        Put32(out, static_cast<uint32_t>(written));
+        out.append(binary.data(), static_cast<std::size_t>(written));
+    }
+    Put64(out, Hash(out.data() + 16, out.size() - 16));
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    // Written beside and renamed over: another copy starting never reads half a file.
+    const std::filesystem::path partial = file.string() + ".part";
+    {
+        std::ofstream f(partial, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!f) {
+            std::filesystem::remove(partial, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, file, ec);
+    if (ec) std::filesystem::remove(partial, ec);
+}
+#endif
+
 // --- Small helpers ------------------------------------------------------------
 
 // Inverse transpose of the upper 3 x 3, for normals under any scale.
@@ -206,6 +334,33 @@ std::array<float, 9> NormalMatrix(const Matrix4& m) {
     return {A * s, B * s, C * s,
             -(b * i - c * h) * s, (a * i - c * g) * s, -(a * h - b * g) * s,
             (b * f - c * e) * s, -(a * f - c * d) * s, (a * e - b * d) * s};
+}
+
+// The next smaller mipmap level of `w` x `h` RGBA pixels, in place: each
+// pixel the average of 2 x 2 of the level before (premultiplied colours, as
+// a driver makes them; the last row or column of an odd side is taken
+// twice). Made here rather than by the driver, which on software GL draws
+// them with a shader of its own that costs more the first time than the
+// rest of the start. `w` and `h` become the new level's.
+void MakeSmallerLevel(std::vector<uint8_t>& rgba, int& w, int& h) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    const auto at = [](int x, int y, int width) {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    };
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const unsigned sum = rgba[at(x0, y0, w) + k] + rgba[at(x1, y0, w) + k] + rgba[at(x0, y1, w) + k] +
+                                     rgba[at(x1, y1, w) + k];
+                // In place: what is written has been read, by this pixel or one before it.
+                rgba[at(x, y, nw) + k] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    w = nw;
+    h = nh;
 }
 
 struct MeshVertex {
@@ -250,7 +405,8 @@ void PointInstances(std::size_t first) {
 // --- The submitter ---------------------------------------------------------
 
 struct Renderer::Impl {
-    explicit Impl(const FontFaces& faces) : builder(faces) {}
+    Impl(const FontFaces& faces, const RendererConfig& config)
+        : builder(faces, config.glyphFields), programCache(config.programCache), askedSamples(config.samples) {}
 
     FrameBuilder builder;
     RenderStats stats;
@@ -292,6 +448,14 @@ struct Renderer::Impl {
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
 
+    std::filesystem::path programCache;
+    // The multisampled framebuffer frames into the window are drawn in.
+    int askedSamples = 0, samples = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0;
+    bool BindMultisampled(Vector2 framebufferPixels);
+    void Resolve();
+
     std::vector<MeshVertex> meshScratch;
     std::vector<MeshInstance> instanceScratch;
     GLuint instanceVbo = 0;
@@ -330,13 +494,92 @@ static void SetMeshLayout() {
     }
 }
 
+bool IsSoftwareRenderer(std::string_view renderer) {
+    std::string lower(renderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"}) {
+        if (lower.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Frames into the window go into the multisampled framebuffer, made (again)
+// at the window's size; false when there is none to draw into.
+bool Renderer::Impl::BindMultisampled(Vector2 framebufferPixels) {
+    if (samples <= 1) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    if (bound != 0) return false;
+    const int w = std::max(1, static_cast<int>(framebufferPixels.x)), h = std::max(1, static_cast<int>(framebufferPixels.y));
+    if (!msaaFbo || w != msaaWidth || h != msaaHeight) {
+        if (!msaaFbo) {
+            glGenFramebuffers(1, &msaaFbo);
+            glGenRenderbuffers(1, &msaaColor);
+            glGenRenderbuffers(1, &msaaDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // Drawn without multisampling from now on, rather than not at all.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            samples = 0;
+            return false;
+        }
+        msaaWidth = w;
+        msaaHeight = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    return true;
+}
+
+void Renderer::Impl::Resolve() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The depth need not reach memory.
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool Renderer::Impl::Init(std::string& error) {
-    skyProgram = LinkProgram(kSkyVS, FragmentSource(kSkyFS), error);
-    if (!skyProgram) return false;
-    meshProgram = LinkProgram(kMeshVS, FragmentSource(kMeshFS), error);
-    if (!meshProgram) return false;
-    quadProgram = LinkProgram(kQuadVS, FragmentSource(kQuadFS), error);
-    if (!quadProgram) return false;
+    if (askedSamples > 1) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = name && IsSoftwareRenderer(name) ? 0 : std::min(askedSamples, static_cast<int>(most));
+    }
+    const std::vector<std::string> sources = {kSkyVS, FragmentSource(kSkyFS), kMeshVS, FragmentSource(kMeshFS),
+                                              kQuadVS, FragmentSource(kQuadFS)};
+    const bool cached = !programCache.empty();
+#ifndef __EMSCRIPTEN__
+    const uint64_t key = cached ? ProgramKey(sources) : 0;
+    if (cached) {
+        const std::vector<GLuint> programs = LoadPrograms(programCache, key, 3);
+        if (programs.size() == 3) {
+            skyProgram = programs[0];
+            meshProgram = programs[1];
+            quadProgram = programs[2];
+        }
+    }
+#endif
+    if (!skyProgram) {
+        skyProgram = LinkProgram(sources[0], sources[1], error, cached);
+        if (!skyProgram) return false;
+        meshProgram = LinkProgram(sources[2], sources[3], error, cached);
+        if (!meshProgram) return false;
+        quadProgram = LinkProgram(sources[4], sources[5], error, cached);
+        if (!quadProgram) return false;
+#ifndef __EMSCRIPTEN__
+        if (cached) SavePrograms(programCache, key, {skyProgram, meshProgram, quadProgram});
+#endif
+    }
 
     skyU = {glGetUniformLocation(skyProgram, "u_skyTop"), glGetUniformLocation(skyProgram, "u_skyHorizon"),
             glGetUniformLocation(skyProgram, "u_viewHeight")};
@@ -363,7 +606,6 @@ bool Renderer::Impl::Init(std::string& error) {
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glGenerateMipmap(GL_TEXTURE_2D);
 
     glGenTextures(1, &atlasTexture);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -406,6 +648,11 @@ bool Renderer::Impl::Init(std::string& error) {
 }
 
 void Renderer::Impl::Release() {
+    if (msaaFbo) {
+        glDeleteFramebuffers(1, &msaaFbo);
+        glDeleteRenderbuffers(1, &msaaColor);
+        glDeleteRenderbuffers(1, &msaaDepth);
+    }
     for (auto& [key, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -496,8 +743,12 @@ GLuint Renderer::Impl::TextureFor(const TextureShape* shape) {
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    int w = t.width, h = t.height;
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
+        if (w == 1 && h == 1) break;
+        MakeSmallerLevel(pixelScratch, w, h);
+    }
     return gpu.id;
 }
 
@@ -508,19 +759,19 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexStorage2D(GL_TEXTURE_2D, 12, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
+        glTexStorage2D(GL_TEXTURE_2D, InterfacePages::kLevels, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
         pages.push_back(id);
     }
     for (const PagePlacement& p : list.placements) {
-        int w = InterfacePages::kWhiteSide, h = InterfacePages::kWhiteSide;
+        int w = InterfacePages::Room(InterfacePages::kWhiteSide), h = w;
         if (!p.texture) {
             pixelScratch.assign(static_cast<std::size_t>(w * h * 4), 255);
         } else {
             ++stats.uploads;
             const Texture& t = *p.texture;
             const int m = InterfacePages::kMargin;
-            w = t.width + 2 * m;
-            h = t.height + 2 * m;
+            w = InterfacePages::Room(t.width + 2 * m);
+            h = InterfacePages::Room(t.height + 2 * m);
             pixelScratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
             for (int row = 0; row < h; ++row) {
                 const int sy = std::clamp(row - m, 0, t.height - 1);
@@ -539,7 +790,12 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(p.page)]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The room's own part of each smaller level (InterfacePages).
+        for (int level = 1; level < InterfacePages::kLevels; ++level) {
+            MakeSmallerLevel(pixelScratch, w, h);
+            glTexSubImage2D(GL_TEXTURE_2D, level, p.x >> level, p.y >> level, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixelScratch.data());
+        }
     }
 }
 
@@ -771,7 +1027,11 @@ Renderer::~Renderer() {
 }
 
 std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, std::string& error) {
-    auto impl = std::make_unique<Impl>(faces);
+    return Create(faces, RendererConfig{}, error);
+}
+
+std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, const RendererConfig& config, std::string& error) {
+    auto impl = std::make_unique<Impl>(faces, config);
     if (!impl->Init(error)) {
         impl->Release();
         return nullptr;
@@ -780,9 +1040,12 @@ std::unique_ptr<Renderer> Renderer::Create(const FontFaces& faces, std::string& 
 }
 
 void Renderer::Render(const Scene& scene, Vector2 framebufferPixels) {
+    const bool multisampled = m_impl->BindMultisampled(framebufferPixels);
     m_impl->Submit(m_impl->builder.Build(scene, framebufferPixels));
+    if (multisampled) m_impl->Resolve();
 }
 const RenderStats& Renderer::Stats() const { return m_impl->stats; }
+int Renderer::Samples() const { return m_impl->samples; }
 const DrawList& Renderer::Frame() const { return m_impl->builder.List(); }
 void Renderer::Finish() { glFinish(); }
 

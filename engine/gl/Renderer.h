@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/DrawList.h"
@@ -31,11 +33,35 @@ namespace engine::gl {
 // drawCalls counts every glDraw* of the frame, the sky included.
 using RenderStats = engine::RenderStats;
 
+struct RendererConfig {
+    // A glyph field file (GlyphAtlas::Save) to start the glyph atlas from,
+    // read only while the renderer is made; empty: the glyphs are rasterised.
+    std::span<const uint8_t> glyphFields;
+    // Multisampling of frames drawn into the window (the default
+    // framebuffer, which is then best opened without any): the renderer
+    // draws into a multisampled framebuffer of its own and resolves it into
+    // the window. Not on software GL (IsSoftwareRenderer), where it would
+    // double what a frame costs. 0 or 1: none. A frame drawn into another
+    // framebuffer (a screenshot's) is drawn straight into it.
+    int samples = 0;
+    // Where linked shader programs are kept between runs, when the driver
+    // hands them out (GL_NUM_PROGRAM_BINARY_FORMATS): a file, written when
+    // the programs were compiled and taken on the next start when it was
+    // made by the same driver from the same shaders and the driver takes
+    // it back; anything else compiles them as usual. Empty: none is kept.
+    std::filesystem::path programCache;
+};
+
+// Whether a GL_RENDERER string names a renderer that draws on the CPU
+// (Mesa's llvmpipe and softpipe, SwiftShader).
+bool IsSoftwareRenderer(std::string_view renderer);
+
 class Renderer {
 public:
     // Needs the window's context to be current. `faces` must outlive the
     // renderer; without a regular face no text is drawn.
     static std::unique_ptr<Renderer> Create(const FontFaces& faces, std::string& error);
+    static std::unique_ptr<Renderer> Create(const FontFaces& faces, const RendererConfig& config, std::string& error);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -43,6 +69,8 @@ public:
     // Draws one frame into the bound framebuffer of `framebufferPixels`.
     void Render(const Scene& scene, Vector2 framebufferPixels);
     const RenderStats& Stats() const;
+    // The multisampling frames into the window get (0: none).
+    int Samples() const;
     // What the last frame drew; it holds until the next `Render`.
     const DrawList& Frame() const;
     // Waits until the GPU has drawn everything asked so far (for timing).

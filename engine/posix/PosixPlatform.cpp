@@ -42,6 +42,16 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> UserCacheFolder(std::string_view folderName) {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / folderName;
+    }
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return std::filesystem::path(home) / ".cache" / folderName;
+    }
+    return std::nullopt;
+}
+
 bool KeepFile(const std::filesystem::path& file, std::string_view contents) { return WriteFileDurably(file, contents); }
 
 // A renamed file is as lasting as it was.

@@ -21,6 +21,9 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
     return std::filesystem::path("/") / folderName;
 }
 
+// WebGL hands out no compiled programs: nothing to keep.
+std::optional<std::filesystem::path> UserCacheFolder(std::string_view) { return std::nullopt; }
+
 // The virtual file system goes with the page; the browser's storage stays.
 // A tab that does not hold the profile keeps its files in the page only:
 // the tab that holds it is the one that writes the browser's storage.

@@ -1,6 +1,8 @@
 // The font: decoding, measuring and the glyph atlas, with Debian's Nanum faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +205,100 @@ TEST_F(EngineFont, AtlasGrowsWithoutMovingGlyphs) {
     EXPECT_NE(atlas.Epoch(), epoch);
     ASSERT_NE(atlas.Find(Regular(), Regular().GlyphIndex(0xD55C)), nullptr);
     EXPECT_EQ(atlas.GlyphCount(), 1u);
+}
+
+// The file the build makes gives the game the very atlas it would have
+// rasterised: the same pixels, the same glyphs, and room after them for more.
+TEST_F(EngineFont, GlyphFieldFileGivesTheAtlasItWouldHaveMade) {
+    const engine::FontFaces& faces = *s_faces;
+    GlyphAtlas made;
+    engine::AddAsciiGlyphs(made, faces);
+    const std::vector<const Font*> both{&Regular(), &Bold()};
+    const std::vector<uint8_t> file = made.Save(both);
+
+    GlyphAtlas taken;
+    std::string why;
+    ASSERT_TRUE(taken.Adopt(file, both, why)) << why;
+    EXPECT_EQ(taken.Width(), made.Width());
+    EXPECT_EQ(taken.Height(), made.Height());
+    EXPECT_EQ(taken.Pixels(), made.Pixels());
+    EXPECT_EQ(taken.GlyphCount(), made.GlyphCount());
+    EXPECT_NE(taken.Epoch(), 0u);  // coordinates taken before are stale
+    for (const Font* font : both) {
+        for (int c = 32; c < 127; ++c) {
+            GlyphAtlas::Glyph a = *made.Find(*font, font->GlyphIndex(c));
+            GlyphAtlas::Glyph b = *taken.Find(*font, font->GlyphIndex(c));
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << static_cast<char>(c);
+        }
+    }
+    EXPECT_EQ(taken.GlyphCount(), made.GlyphCount());  // every one was found, none made again
+    // A glyph the file lacks is rasterised into the room after the others, as it would have been.
+    const int han = Regular().GlyphIndex(0xD55C);  // 한
+    const GlyphAtlas::Glyph a = *made.Find(Regular(), han);
+    const GlyphAtlas::Glyph b = *taken.Find(Regular(), han);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_EQ(taken.Pixels(), made.Pixels());
+    // The same atlas makes the same file.
+    GlyphAtlas again;
+    engine::AddAsciiGlyphs(again, faces);
+    EXPECT_EQ(again.Save(both), file);
+}
+
+// A damaged file, or one made from other fonts, is refused with the atlas
+// left as it was: the game then rasterises.
+TEST_F(EngineFont, GlyphFieldFileFromOtherFontsOrDamagedIsRefused) {
+    GlyphAtlas made;
+    engine::AddAsciiGlyphs(made, *s_faces);
+    const std::vector<const Font*> both{&Regular(), &Bold()};
+    const std::vector<uint8_t> file = made.Save(both);
+    // Where the parts start: the faces' fingerprints, the atlas's size, the first glyph.
+    const std::size_t fingerprints = 24, atlas = 40, glyph = 64;
+    const auto put32 = [](std::vector<uint8_t>& f, std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) f[at + static_cast<std::size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    const auto putFloat = [&](std::vector<uint8_t>& f, std::size_t at, float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        put32(f, at, bits);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::vector<const Font*> fonts;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](auto& f) { f.clear(); }, both},
+        {"cut short", [](auto& f) { f.resize(f.size() - 1); }, both},
+        {"one byte too many", [](auto& f) { f.push_back(0); }, both},
+        {"another magic", [](auto& f) { f[0] = 'X'; }, both},
+        {"another format", [&](auto& f) { put32(f, 8, 99); }, both},
+        {"another raster size", [&](auto& f) { put32(f, 12, 32); }, both},
+        {"the faces swapped", [](auto&) {}, {&Bold(), &Regular()}},
+        {"one face only", [](auto&) {}, {&Regular()}},
+        {"another font file", [&](auto& f) { f[fingerprints + 4] ^= 1; }, both},
+        {"an atlas too big", [&](auto& f) { put32(f, atlas, 1u << 20); }, both},
+        {"a shelf past the atlas", [&](auto& f) { put32(f, atlas + 12, 4096); }, both},
+        {"a glyph of a third face", [&](auto& f) { put32(f, glyph, 2); }, both},
+        {"a glyph past the font's glyphs", [&](auto& f) { put32(f, glyph + 4, 1u << 30); }, both},
+        {"a glyph off the atlas (u0)", [&](auto& f) { putFloat(f, glyph + 8 + 4 * 4, 1.5f); }, both},
+        {"a glyph of no size at all (left)", [&](auto& f) { putFloat(f, glyph + 8, std::nanf("")); }, both},
+        {"a glyph twice", [&](auto& f) { std::copy_n(f.begin() + glyph, 44, f.begin() + glyph + 44); }, both},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = file;
+        c.damage(damaged);
+        GlyphAtlas atlasNow(128, 64);
+        ASSERT_NE(atlasNow.Find(Regular(), Regular().GlyphIndex('A')), nullptr);
+        const std::vector<uint8_t> before = atlasNow.Pixels();
+        const uint64_t version = atlasNow.Version();
+        std::string why;
+        EXPECT_FALSE(atlasNow.Adopt(damaged, c.fonts, why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_EQ(atlasNow.Width(), 128) << c.what;
+        EXPECT_EQ(atlasNow.GlyphCount(), 1u) << c.what;
+        EXPECT_EQ(atlasNow.Pixels(), before) << c.what;
+        EXPECT_EQ(atlasNow.Version(), version) << c.what;
+    }
 }
 
 struct BadFont {

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/KeyValueStore.h"
@@ -364,3 +366,27 @@ TEST_F(EngineStore, TemporariesLeftByAKilledWriterGoAtTheNextStart) {
 }
 
 }  // namespace
+
+// The cache folder is found as the data folder is: XDG's, then the home's.
+TEST(EngineStoreFolder, TheCacheFolderIsXdgsThenTheHomes) {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"XDG_CACHE_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    ::setenv("XDG_CACHE_HOME", "/cache", 1);
+    ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(engine::UserCacheFolder("mygame"), fs::path("/cache/mygame"));
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(engine::UserCacheFolder("mygame"), fs::path("/home/player/.cache/mygame"));
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", "relative", 1);
+    EXPECT_EQ(engine::UserCacheFolder("mygame"), std::nullopt);
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+}

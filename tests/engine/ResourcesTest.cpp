@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "tests/common/EngineFakes.h"
 
@@ -133,4 +135,41 @@ TEST(EngineResourceRoots, TheExecutablesFolderAndTheInstalledContentAreFound) {
     engine::Resources both;
     both.AddDefaultRoots(tmp / "usr/games/game", "../share/games/game/content");
     EXPECT_EQ(both.LoadText("Stage/P"), "beside");
+}
+
+// A load in steps reads as many files a frame as a frame's worth of bytes
+// allows: small files all at once, a large one with a frame of its own, and
+// the scene is made in the frame the last file is read.
+TEST(EngineSceneLoad, ReadsAFramesWorthOfBytesAFrameThenMakesTheScene) {
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    const std::size_t large = engine::SceneLoad::kBytesPerFrame;  // a frame's worth alone
+    WriteFile(tmp / "Sounds/Music.wav", std::string(large, 'm'));
+    WriteFile(tmp / "Sounds/Long.wav", std::string(large + 1, 'l'));
+    std::vector<std::string> preload = {"Sounds/Music.wav", "Sounds/Long.wav"};
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Stage/P" + std::to_string(i) + ".csv";
+        WriteFile(tmp / name, "1,2,3");
+        preload.push_back(name);
+    }
+    preload.push_back("Stage/Missing.csv");  // not there: read as nothing
+    engine::Engine e;
+    e.GetResources().AddRoot(tmp.Path());
+    int built = 0;
+    e.RegisterScene("Next", [&](engine::Scene&) { ++built; }, preload);
+    const auto load = e.LoadSceneAsync("Next");
+    // Read from the back: every small file and the missing one in the first
+    // frame with the long file, which makes the frame's worth; the music in
+    // the second, and the scene is made then.
+    e.Step(1.0f / 60.0f);
+    EXPECT_EQ(e.GetResources().CacheSize(), 21u);
+    EXPECT_FALSE(load->IsDone());
+    EXPECT_NEAR(load->Progress(), 0.9f * 22.0f / 23.0f, 1e-5f);
+    EXPECT_EQ(built, 0);
+    e.Step(1.0f / 60.0f);
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_EQ(load->Progress(), 1.0f);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(e.CurrentSceneName(), "Next");
+    EXPECT_EQ(e.GetResources().CacheSize(), 0u);
 }

@@ -5,7 +5,12 @@
 // (tests/engine/DrawListTest.cpp).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,3 +373,94 @@ TEST_F(GlRenderer, PicturesOnSharedPagesShowTheirOwnPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Software GL by the names drivers give it; a GPU's name that merely
+// mentions LLVM (Mesa's AMD driver compiles with it) is not software.
+TEST(GlRendererKind, SoftwareRenderersAreKnownByTheirNames) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"Software Rasterizer", true},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Apple M1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::gl::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+}  // namespace
+
+// Asked for multisampling, the renderer keeps it off on software GL, and
+// frames into the window still draw.
+TEST_F(GlRenderer, SoftwareGlDrawsIntoTheWindowWithoutMultisampling) {
+    std::string error;
+    auto renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.samples = 4}, error);
+    ASSERT_TRUE(renderer) << error;
+    if (!engine::gl::IsSoftwareRenderer(m_window->Describe())) GTEST_SKIP() << "not software GL: " << m_window->Describe();
+    EXPECT_EQ(renderer->Samples(), 0);
+    AddCamera();
+    AddSquare({0, 0, 10}, 2.0f, Color{1, 0, 0, 1});
+    renderer->Render(Scene(), m_window->FramebufferSize());
+    EXPECT_GT(renderer->Stats().drawCalls, 1);
+}
+
+// The linked programs are kept in the cache file and taken back on the next
+// start; a damaged file is compiled past, and written again.
+TEST_F(GlRenderer, LinkedProgramsAreKeptAndADamagedCacheIsMadeAgain) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "brimlet-programs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const fs::path file = fs::path(folder) / "cache" / "shaders.bin";
+    const auto read = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto write = [&](const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    std::string error;
+    m_renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.programCache = file}, error);
+    ASSERT_TRUE(m_renderer) << error;
+    if (!fs::exists(file)) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "the driver hands out no programs";
+    }
+    const std::string kept = read();
+    std::string flipped = kept;
+    flipped[flipped.size() / 2] ^= 0x10;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool same;  // the file is taken as it is
+    } cases[] = {
+        {"as written", kept, true},
+        {"a byte changed", flipped, false},
+        {"cut short", kept.substr(0, kept.size() / 2), false},
+        {"not a cache at all", "not a cache", false},
+    };
+    const engine::Camera defaults;
+    for (const auto& c : cases) {
+        write(c.bytes);
+        m_renderer = engine::gl::Renderer::Create(m_faces, engine::gl::RendererConfig{.programCache = file}, error);
+        ASSERT_TRUE(m_renderer) << c.what << ": " << error;
+        Draw();
+        EXPECT_TRUE(Near(At(kW / 2, 0), Expect(defaults.skyTop), 4)) << c.what;
+        const std::string now = read();
+        if (c.same) {
+            EXPECT_EQ(now, kept) << c.what;
+        } else {
+            EXPECT_NE(now, c.bytes) << c.what << ": written again";
+            EXPECT_EQ(now.size(), kept.size()) << c.what;
+        }
+    }
+    fs::remove_all(folder);
+}
