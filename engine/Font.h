@@ -130,6 +130,7 @@ public:
         // Where the raster sits, as fractions of the atlas (v = 0 at the first row).
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         bool visible = false;  // false for blanks: nothing to draw
+        friend bool operator==(const Glyph&, const Glyph&) = default;
     };
 
     // The glyph of `glyphIndex` in `font`, rasterised on first use. Null only

@@ -228,7 +228,7 @@ TEST_F(EngineFont, GlyphFieldFileGivesTheAtlasItWouldHaveMade) {
         for (int c = 32; c < 127; ++c) {
             GlyphAtlas::Glyph a = *made.Find(*font, font->GlyphIndex(c));
             GlyphAtlas::Glyph b = *taken.Find(*font, font->GlyphIndex(c));
-            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << static_cast<char>(c);
+            EXPECT_TRUE(a == b) << static_cast<char>(c);  // (memcmp would read the padding after `visible`)
         }
     }
     EXPECT_EQ(taken.GlyphCount(), made.GlyphCount());  // every one was found, none made again
@@ -236,7 +236,7 @@ TEST_F(EngineFont, GlyphFieldFileGivesTheAtlasItWouldHaveMade) {
     const int han = Regular().GlyphIndex(0xD55C);  // 한
     const GlyphAtlas::Glyph a = *made.Find(Regular(), han);
     const GlyphAtlas::Glyph b = *taken.Find(Regular(), han);
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_TRUE(a == b);
     EXPECT_EQ(taken.Pixels(), made.Pixels());
     // The same atlas makes the same file.
     GlyphAtlas again;
