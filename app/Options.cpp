@@ -340,6 +340,19 @@ const Row kRows[] = {
      "with --screenshot: play the sound too, running the frames in real time (--autoplay with --screenshot lets the "
      "bot play the run)",
      [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
+    // The board service.
+    {"--board", "ADDRESS",
+     "the board service to send runs to and show the leaderboard of, e.g. http://127.0.0.1:8787; \"\" keeps the "
+     "scores on this device (default: the board= line of settings.txt in the data folder, else none)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (!v.empty() && v != "/" && v.rfind("http://", 0) != 0) {
+             e = "--board takes an http:// address or \"\", not \"" + v + "\" (https goes through a proxy in front of "
+                 "the service)";
+             return false;
+         }
+         p.o.board = v;
+         return p.o.boardGiven = true;
+     }},
     {"--version", "", "print the version and the commit the game was built from, and stop",
      [](Parsing& p, const std::string&, std::string&) { return p.o.version = true; }},
     {"--help", "", "this text (-h too)", [](Parsing& p, const std::string&, std::string&) { return p.o.help = true; }},
@@ -398,6 +411,38 @@ std::vector<OptionHelp> OptionHelps() {
     std::vector<OptionHelp> helps;
     for (const Row& row : kRows) helps.push_back({row.name, row.argument, row.help});
     return helps;
+}
+
+PlayerSettings ParsePlayerSettings(const std::string& text, const std::string& file, std::vector<std::string>& warnings) {
+    PlayerSettings settings;
+    std::size_t start = 0;
+    for (int lineNo = 1; start < text.size(); ++lineNo) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t eq = line.find('=');
+        const std::string name = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        const std::string where = file + ":" + std::to_string(lineNo) + ": ";
+        if (eq == std::string::npos) {
+            warnings.push_back(where + "expected name=value; the line is passed over");
+        } else if (name == "board") {
+            if (!value.empty() && value.rfind("http://", 0) != 0) {
+                warnings.push_back(where + "field 'board': expected an http:// address or nothing, not \"" + value +
+                                   "\"; scores stay on this device");
+                settings.board.clear();
+            } else {
+                settings.board = value;
+            }
+            settings.boardGiven = true;
+        } else {
+            warnings.push_back(where + "field '" + name + "': not a setting of the game; the line is passed over");
+        }
+    }
+    return settings;
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

@@ -37,6 +37,16 @@ public:
     virtual void SignOut() = 0;
     virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) = 0;
     virtual void ShowLeaderboard(const std::string& board) = 0;
+    // The recorded run behind a reported score, for a provider that checks
+    // scores by playing them again; the local client has no use for it.
+    virtual void SubmitReplay(int64_t score, std::vector<std::uint8_t> replay) {
+        (void)score;
+        (void)replay;
+    }
+    // Hands the answers that have arrived to their callbacks, on the caller's
+    // thread; the game calls it once a frame. Clients that answer at once
+    // have nothing to do.
+    virtual void Poll() {}
 };
 
 struct LeaderboardEntry {

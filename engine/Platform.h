@@ -53,6 +53,10 @@ bool KeepFile(const std::filesystem::path& file, std::string_view contents);
 // (the browser's storage moves it too, so the next start does not find the
 // damage again).
 void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy);
+// Back end. Removes a file kept with KeepFile, lastingly: on the desktop the
+// folder is flushed after the removal; in the browser its storage forgets it
+// too. Returns false (errno set) when the file is still there.
+bool ForgetKeptFile(const std::filesystem::path& file);
 // Back end. Whether files kept now outlast the process: false in a browser
 // that refuses its storage or has run out of it. (A failed write on the
 // desktop is told by the writer, e.g. KeyValueStore::LastWriteFailed.)

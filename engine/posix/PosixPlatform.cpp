@@ -3,8 +3,12 @@
 #include "engine/DurableFile.h"
 #include "engine/Platform.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <vector>
@@ -43,6 +47,17 @@ std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName)
 }
 
 bool KeepFile(const std::filesystem::path& file, std::string_view contents) { return WriteFileDurably(file, contents); }
+
+// The removal lasts once the folder that named the file is on the disk.
+bool ForgetKeptFile(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return false;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // gone all the same; only its lasting is unsure
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
 
 // A renamed file is as lasting as it was.
 void KeepMovedAside(const std::filesystem::path&, const std::filesystem::path&) {}

@@ -32,6 +32,19 @@ bool KeepFile(const std::filesystem::path& file, std::string_view contents) {
     return WriteFileDurably(file, contents) && web::KeepInBrowser(file, contents);
 }
 
+// Gone from the page and from the browser's storage, so a reload does not
+// bring it back.
+bool ForgetKeptFile(const std::filesystem::path& file) {
+    if (web::BrowserProfileHeldElsewhere()) {
+        errno = EBUSY;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    web::ForgetInBrowser(file);
+    return true;
+}
+
 // The browser keeps the damaged copy too, so a reload does not lose it, and
 // forgets the damage at its old place, so a reload does not find it again.
 void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy) {
