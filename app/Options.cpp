@@ -342,8 +342,8 @@ const Row kRows[] = {
      [](Parsing& p, const std::string&, std::string&) { return p.o.sound = true; }},
     // The board service.
     {"--board", "ADDRESS",
-     "the board service to send runs to and show the leaderboard of, e.g. http://127.0.0.1:8787; \"\" keeps the "
-     "scores on this device (default: the board= line of settings.txt in the data folder, else none)",
+     "the board service, e.g. http://127.0.0.1:8787; \"\": scores stay on this device (default: board= in the data "
+     "folder's settings.txt)",
      [](Parsing& p, const std::string& v, std::string& e) {
          if (!v.empty() && v != "/" && v.rfind("http://", 0) != 0) {
              e = "--board takes an http:// address or \"\", not \"" + v + "\" (https goes through a proxy in front of "

@@ -533,8 +533,9 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
     using A = engine::Text::Align;
 
     // The player's display name and the button that draws another.
+    // Names are drawn in the regular face, the one that carries their letters in the browser.
     w.name = ui.Label(c, {.name = "Name", .anchor = Row(388, kCardH, 0), .offset = {40, 0}, .width = 390, .size = 30,
-                          .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+                          .align = A::Left, .pivot = {0, 0.5f}});
     w.reroll = &ui.WordButton(c, {.name = "Reroll", .key = "0109", .fill = uiart::kTeal,
                                   .anchor = Row(388, kCardH, 1), .offset = {-115, 0}, .size = {190, 64},
                                   .textSize = 26},

@@ -113,11 +113,13 @@ void Leaderboard::Fill() {
     if (m_wiring.empty) m_wiring.empty->SetActive(list.empty());
 
     // The player's part: the name, the rank and those around it, on the service's boards only.
+    // Without a board to be shown on, a name means nothing.
+    const bool named = m_services && m_services->HasService();
     if (m_wiring.name) {
-        m_wiring.name->Object().SetActive(m_services != nullptr);
-        if (m_services) m_wiring.name->SetText(Say(kYou) + " " + m_services->Names().Compose(m_services->Name(), korean));
+        m_wiring.name->Object().SetActive(named);
+        if (named) m_wiring.name->SetText(Say(kYou) + " " + m_services->Names().Compose(m_services->Name(), korean));
     }
-    if (m_wiring.reroll) m_wiring.reroll->SetActive(m_services != nullptr);
+    if (m_wiring.reroll) m_wiring.reroll->SetActive(named);
     if (m_wiring.periodSwitch) m_wiring.periodSwitch->SetActive(online);
     if (m_wiring.period) m_wiring.period->SetText(Say(today ? kToday : kAllTime));
     if (m_wiring.periodButton) m_wiring.periodButton->SetText(Say(today ? kAllTime : kToday));

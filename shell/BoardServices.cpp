@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -12,12 +11,11 @@
 #include "engine/Http.h"
 #include "engine/Messages.h"
 #include "engine/Platform.h"
+#include "shell/BoardJson.h"
 
 namespace brimlet {
 
 namespace {
-
-using Json = nlohmann::json;
 
 constexpr const char* kQueuedPrefix = "Outbox-";
 constexpr const char* kQueuedSuffix = ".brr";
@@ -25,38 +23,40 @@ constexpr const char* kRefusedSuffix = ".refused";
 constexpr const char* kReasonSuffix = ".why";
 constexpr std::size_t kMaxDeviceFileBytes = 4096;
 
-// The service's answers are read without exceptions: anything not as agreed
-// counts as no answer.
-Json ParseJson(const std::string& body) { return Json::parse(body, nullptr, false); }
+// The service's answers: anything not as agreed counts as no answer.
+JsonValue ParseAnswer(const std::string& body) {
+    JsonValue j;
+    if (!ParseJson(body, j)) return JsonValue{};
+    return j;
+}
 
-bool GetInt(const Json& j, const char* key, int64_t& out) {
-    if (!j.is_object()) return false;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number_integer()) return false;
-    out = it->get<int64_t>();
+bool GetInt(const JsonValue& j, const char* key, int64_t& out) {
+    const JsonValue* v = j.Find(key);
+    if (!v || !v->IsInteger()) return false;
+    out = v->integer;
     return true;
 }
 
-bool GetString(const Json& j, const char* key, std::string& out) {
-    if (!j.is_object()) return false;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
+bool GetString(const JsonValue& j, const char* key, std::string& out) {
+    const JsonValue* v = j.Find(key);
+    if (!v || !v->IsString()) return false;
+    out = v->text;
     return true;
 }
 
-bool GetName(const Json& j, NameIndices& out) {
-    if (!j.is_object()) return false;
-    auto it = j.find("name");
-    if (it == j.end() || !it->is_array() || it->size() != 2) return false;
+bool GetName(const JsonValue& j, NameIndices& out) {
+    const JsonValue* v = j.Find("name");
+    if (!v || v->type != JsonValue::Type::Array || v->items.size() != 2) return false;
     for (std::size_t i = 0; i < 2; ++i) {
-        const Json& v = (*it)[i];
-        if (!v.is_number_integer()) return false;
-        const int64_t n = v.get<int64_t>();
-        if (n < 0 || n > 1'000'000) return false;
-        out[i] = static_cast<int>(n);
+        const JsonValue& n = v->items[i];
+        if (!n.IsInteger() || n.integer < 0 || n.integer > 1'000'000) return false;
+        out[i] = static_cast<int>(n.integer);
     }
     return true;
+}
+
+std::string NameBody(const NameIndices& name) {
+    return "{\"name\":[" + std::to_string(name[0]) + "," + std::to_string(name[1]) + "]}";
 }
 
 bool IsHex(const std::string& s, std::size_t length) {
@@ -64,12 +64,11 @@ bool IsHex(const std::string& s, std::size_t length) {
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::vector<BoardEntry> ReadEntries(const Json& j, const std::string& me) {
+std::vector<BoardEntry> ReadEntries(const JsonValue& j, const std::string& me) {
     std::vector<BoardEntry> out;
-    if (!j.is_object()) return out;
-    auto it = j.find("entries");
-    if (it == j.end() || !it->is_array()) return out;
-    for (const Json& e : *it) {
+    const JsonValue* list = j.Find("entries");
+    if (!list || list->type != JsonValue::Type::Array) return out;
+    for (const JsonValue& e : list->items) {
         BoardEntry entry;
         NameIndices name{};
         std::string player;
@@ -87,7 +86,7 @@ std::vector<BoardEntry> ReadEntries(const Json& j, const std::string& me) {
 
 std::string ReasonOf(const engine::HttpResponse& r) {
     std::string why;
-    if (!GetString(ParseJson(r.body), "error", why) || why.empty()) why = "refused with status " + std::to_string(r.status);
+    if (!GetString(ParseAnswer(r.body), "error", why) || why.empty()) why = "refused with status " + std::to_string(r.status);
     // A reason is one short line of the service's; keep it so.
     why = why.substr(0, 200);
     std::replace_if(why.begin(), why.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
@@ -170,16 +169,17 @@ void BoardServices::LoadDevice() {
             std::istringstream in(read.text);
             std::string line, address, player, secret;
             NameIndices name{-1, -1};
-            bool ok = std::getline(in, line) && line == kDeviceHeader;
+            const bool ok = std::getline(in, line) && line == kDeviceHeader;
             while (ok && std::getline(in, line)) {
                 const std::size_t eq = line.find('=');
-                const std::string key = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
+                if (eq == std::string::npos) continue;
+                const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
                 if (key == "address") address = value;
                 else if (key == "player") player = value;
                 else if (key == "secret") secret = value;
                 else if (key == "name") {
                     const std::size_t comma = value.find(',');
-                    const auto a = std::from_chars(value.data(), value.data() + comma, name[0]);
+                    const auto a = std::from_chars(value.data(), value.data() + std::min(comma, value.size()), name[0]);
                     const auto b = comma == std::string::npos
                                        ? std::from_chars_result{nullptr, std::errc::invalid_argument}
                                        : std::from_chars(value.data() + comma + 1, value.data() + value.size(), name[1]);
@@ -395,12 +395,20 @@ std::vector<std::pair<std::string, std::string>> BoardServices::Auth() const {
 
 void BoardServices::Register() {
     m_registering = true;
-    const Json body = {{"name", {m_name[0], m_name[1]}}};
-    m_http->Send(engine::HttpRequest{.method = "POST", .path = "/api/v1/register", .body = body.dump(),
+    m_http->Send(engine::HttpRequest{.method = "POST", .path = "/api/v1/register", .body = NameBody(m_name),
                                      .contentType = "application/json"},
                  [this](const engine::HttpResponse& r) {
                      m_registering = false;
-                     const Json j = ParseJson(r.body);
+                     // Whatever the answer, those waiting for it go on after this one.
+                     struct RunWaiting {
+                         BoardServices* self;
+                         ~RunWaiting() {
+                             auto waiting = std::move(self->m_afterRegistration);
+                             self->m_afterRegistration.clear();
+                             for (auto& fn : waiting) fn();
+                         }
+                     } runWaiting{this};
+                     const JsonValue j = ParseAnswer(r.body);
                      std::string player, secret;
                      NameIndices name{};
                      if (r.status == 201 && GetString(j, "player", player) && GetString(j, "secret", secret) &&
@@ -437,9 +445,10 @@ void BoardServices::SendNext() {
                  [this, q](const engine::HttpResponse& r) {
                      m_sending = false;
                      if (m_outbox.empty() || m_outbox.front().file != q.file) return;
-                     const Json j = ParseJson(r.body);
-                     const bool taken = r.status == 200 && j.is_object() && j.contains("accepted") &&
-                                        j["accepted"].is_boolean() && j["accepted"].get<bool>();
+                     const JsonValue answer = ParseAnswer(r.body);
+                     const JsonValue* accepted = answer.Find("accepted");
+                     const bool taken = r.status == 200 && accepted && accepted->type == JsonValue::Type::Bool &&
+                                        accepted->boolean;
                      if (taken) {
                          m_outbox.erase(m_outbox.begin());
                          engine::ForgetKeptFile(q.file);
@@ -483,6 +492,11 @@ void BoardServices::FetchBoards(const std::string& board, std::function<void(con
         done(LocalView(board, m_http ? BoardView::Note::Unreachable : BoardView::Note::LocalOnly));
         return;
     }
+    if (m_registering) {
+        // The player's rank needs the player's id: ask once the registration is answered.
+        m_afterRegistration.push_back([this, board, done = std::move(done)]() mutable { FetchBoards(board, std::move(done)); });
+        return;
+    }
     // Three questions; the view is shown when the last is answered.
     struct Gather {
         BoardView view;
@@ -504,12 +518,12 @@ void BoardServices::FetchBoards(const std::string& board, std::function<void(con
         gather->view.pending = static_cast<int64_t>(m_outbox.size());
         gather->done(gather->view);
     };
-    const auto ask = [&](std::string path, std::function<void(const Json&)> take) {
+    const auto ask = [&](std::string path, std::function<void(const JsonValue&)> take) {
         ++gather->waiting;
         m_http->Send(engine::HttpRequest{.path = std::move(path)},
                      [gather, finish, take = std::move(take)](const engine::HttpResponse& r) {
-                         const Json j = ParseJson(r.body);
-                         if (r.status != 200 || !j.is_object()) {
+                         const JsonValue j = ParseAnswer(r.body);
+                         if (r.status != 200 || j.type != JsonValue::Type::Object) {
                              gather->failed = true;
                          } else {
                              take(j);
@@ -518,11 +532,11 @@ void BoardServices::FetchBoards(const std::string& board, std::function<void(con
                      });
     };
     const std::string top = std::to_string(kTop);
-    ask("/api/v1/board?period=all&top=" + top, [gather, me](const Json& j) { gather->view.top = ReadEntries(j, me); });
+    ask("/api/v1/board?period=all&top=" + top, [gather, me](const JsonValue& j) { gather->view.top = ReadEntries(j, me); });
     ask("/api/v1/board?period=today&top=" + top,
-        [gather, me](const Json& j) { gather->view.today = ReadEntries(j, me); });
+        [gather, me](const JsonValue& j) { gather->view.today = ReadEntries(j, me); });
     if (!me.empty()) {
-        ask("/api/v1/rank?player=" + me + "&period=all&around=" + std::to_string(kAround), [gather, me](const Json& j) {
+        ask("/api/v1/rank?player=" + me + "&period=all&around=" + std::to_string(kAround), [gather, me](const JsonValue& j) {
             GetInt(j, "rank", gather->view.rank);
             gather->view.around = ReadEntries(j, me);
         });
@@ -538,12 +552,11 @@ void BoardServices::Reroll(std::function<void(bool)> done) {
         if (done) done(true);
         return;
     }
-    const Json body = {{"name", {fresh[0], fresh[1]}}};
-    m_http->Send(engine::HttpRequest{.method = "POST", .path = "/api/v1/name", .headers = Auth(), .body = body.dump(),
+    m_http->Send(engine::HttpRequest{.method = "POST", .path = "/api/v1/name", .headers = Auth(), .body = NameBody(fresh),
                                      .contentType = "application/json"},
-                 [this, fresh, done = std::move(done)](const engine::HttpResponse& r) {
+                 [this, done = std::move(done)](const engine::HttpResponse& r) {
                      NameIndices name{};
-                     const bool ok = r.status == 200 && GetName(ParseJson(r.body), name) && m_names.Valid(name);
+                     const bool ok = r.status == 200 && GetName(ParseAnswer(r.body), name) && m_names.Valid(name);
                      if (ok) {
                          m_name = name;
                          SaveDevice();

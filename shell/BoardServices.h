@@ -175,6 +175,7 @@ private:
     NameIndices m_name{0, 0};
     bool m_registering = false;
     bool m_wantRegistration = false;  // sign-in was asked for, or runs wait
+    std::vector<std::function<void()>> m_afterRegistration;  // questions that need the player's id
 
     std::vector<Queued> m_outbox;
     int m_nextSequence = 1;

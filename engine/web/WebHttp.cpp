@@ -39,11 +39,11 @@ EM_JS(void, HttpSendJs,
           var init = {
               method : UTF8ToString(method),
               headers : JSON.parse(UTF8ToString(headers)),
-              credentials : 'same-origin',
-              cache : 'no-store'
+              credentials : "same-origin",
+              cache : "no-store"
           };
-          if (init.method === 'POST') init.body = HEAPU8.slice(body, body + size);
-          var controller = typeof AbortController !== 'undefined' ? new AbortController() : null;
+          if (init.method === "POST") init.body = HEAPU8.slice(body, body + size);
+          var controller = typeof AbortController !== "undefined" ? new AbortController() : null;
           var timer = null;
           if (controller) {
               init.signal = controller.signal;
@@ -57,9 +57,9 @@ EM_JS(void, HttpSendJs,
               .then(function(response) {
                   return response.arrayBuffer().then(function(buffer) {
                       if (buffer.byteLength > limit) {
-                          settle(0, new Uint8Array(0), 'the answer was too long');
+                          settle(0, new Uint8Array(0), "the answer was too long");
                       } else {
-                          settle(response.status, new Uint8Array(buffer), '');
+                          settle(response.status, new Uint8Array(buffer), "");
                       }
                   });
               })
@@ -77,10 +77,10 @@ EM_JS(int, HttpTakeJs, (int* status, char** body, int* size, char** error), {
     var errorSize = lengthBytesUTF8(answer.error) + 1;
     var errorCopy = _malloc(errorSize);
     stringToUTF8(answer.error, errorCopy, errorSize);
-    setValue(status, answer.status, 'i32');
-    setValue(body, bytes, 'i32');
-    setValue(size, answer.body.length, 'i32');
-    setValue(error, errorCopy, 'i32');
+    setValue(status, answer.status, "i32");
+    setValue(body, bytes, "i32");
+    setValue(size, answer.body.length, "i32");
+    setValue(error, errorCopy, "i32");
     return answer.id;
 });
 

@@ -128,7 +128,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The socket is bound and listening already: a client that connects now waits in its backlog.
+        // A stop before the server runs would be lost and leave it listening for ever.
+        while (!m_server.is_running()) std::this_thread::yield();
     }
     ~FakeBoard() {
         m_server.stop();

@@ -85,7 +85,8 @@ TEST_P(LeaderboardScreen, ShowsTheBoardTheRankAndToday_OrThisDevicesScoresWithAN
     ASSERT_TRUE(FramesUntil([&] { return services->Online(); }));
     // A run, as the game hands it over, reaches the board through the outbox.
     services->SubmitReplay(350, {'B', 'R', 'R', '3', '5', '0'});
-    ASSERT_TRUE(FramesUntil([&] { return services->Outbox().empty() && !services->Busy(); }));
+    ASSERT_TRUE(FramesUntil([&] { return services->Outbox().empty() && !services->Busy(); }))
+        << "outbox " << services->Outbox().size() << ", failures " << services->Failures() << ", sent " << board.submissions;
 
     Click("Leaderboard/Screen/Card/Close");
     Click("Lobby/Ranking");
