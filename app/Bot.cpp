@@ -345,6 +345,7 @@ void Bot::AfterFrame() {
     }
     if (menu == MenuState::Lobby && m_lastMenu == MenuState::Result) {
         m_run.number = ++m_runsFinished;
+        m_run.replay = gm->LastReplay();
         if (m_onRun) m_onRun(m_run);
         m_run = RunRecord{};
         m_run.screens = MenuStateName(menu);

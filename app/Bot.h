@@ -102,6 +102,7 @@ struct RunRecord {
     REASON reason = REASON::None;  // of the last fall
     float seconds = 0.0f;          // game time from the first tap to the result screen
     std::string screens;           // the screens passed through, e.g. "Lobby > Game > Result > Lobby"
+    std::vector<uint8_t> replay;   // the banked run's replay (core/Replay.h), encoded
 };
 
 class Bot {

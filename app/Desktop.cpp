@@ -12,6 +12,9 @@
 #include "app/Bot.h"
 #include "app/Identity.h"
 #include "app/Keys.h"
+#include "core/GameManager.h"
+#include "core/Player.h"
+#include "core/ReplayPlayer.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -24,7 +27,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/GameManager.h"
 #include "core/Player.h"
 #include "core/Touch.h"
 #include "engine/Localization.h"
@@ -127,6 +129,64 @@ private:
     bool m_hadFocus = false;
 };
 
+// A replay at the controls: until the game stands in its lobby the frames
+// run as the host runs them; then the replay sets the game up and gives
+// every frame's time and presses until the run is banked. The player's own
+// input is not the game's meanwhile.
+class ReplayFeed {
+public:
+    ReplayFeed(engine::Engine& engine, const Replay& replay) : m_engine(engine), m_player(engine, replay) {}
+
+    // Before the step: begins once the game has had a whole frame in its
+    // lobby (the scene's first frame lays a course of its own), then queues
+    // the frame's presses.
+    void QueueInput(engine::Input& input) {
+        m_step = -1.0f;
+        if (!m_begun && m_lobbyFrames > 1) {
+            m_begun = true;
+            if (!m_player.Begin(error)) {
+                m_engine.RequestQuit();
+                return;
+            }
+        }
+        if (m_begun && !m_player.Done()) {
+            m_step = m_player.Next(input);
+            m_played += m_step;
+        }
+    }
+    float FrameTime(float measured) const { return m_step >= 0.0f ? m_step : measured; }
+    void AfterStep() {
+        engine::SceneObject* object = m_engine.GetScene().FindWithTag(kGameManagerTag);
+        const GameManager* gm = object ? object->GetComponent<GameManager>() : nullptr;
+        if (!m_begun && gm && gm->GetMenuState() == MenuState::Lobby) ++m_lobbyFrames;
+        if (m_begun && m_player.Done() && !m_ended) {
+            m_ended = true;
+            m_player.End();
+            banked = gm && !gm->Recording() && gm->LastReplay() == EncodeReplay(m_player.Played());
+        }
+    }
+
+    bool Playing() const { return m_begun && !m_player.Done(); }
+    bool Ended() const { return m_ended; }
+    std::size_t Frame() const { return m_player.Frame(); }
+    double Played() const { return m_played; }  // game seconds of the replay given so far
+    // The seconds the next frame of the replay lasts; 0 when none is left.
+    float NextStep() const {
+        return m_begun && !m_player.Done() ? m_player.Played().steps[m_player.Frame()] : 0.0f;
+    }
+    std::string error;    // why the replay could not begin
+    bool banked = false;  // the run was banked in the replay's last frame and recorded as the same bytes
+
+private:
+    engine::Engine& m_engine;
+    ReplayPlayer m_player;
+    int m_lobbyFrames = 0;
+    bool m_begun = false;
+    bool m_ended = false;
+    float m_step = -1.0f;
+    double m_played = 0.0;
+};
+
 // The screenshot run: frames of 1/60 s in a hidden window, drawing into an
 // off-screen target, with the scripted taps (and the bot) as input. Only the
 // last frame is drawn, or every frame, timed, with --measure.
@@ -134,16 +194,31 @@ class ScreenshotHost : public engine::FrameHost {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ScreenshotHost(Display& display, const Options& options, Vector2 framebuffer, Bot* bot)
+    ScreenshotHost(Display& display, const Options& options, Vector2 framebuffer, Bot* bot, ReplayFeed* feed = nullptr)
         : m_window(*display.window), m_renderer(*display.renderer), m_options(options), m_framebuffer(framebuffer),
-          m_bot(bot) {}
+          m_bot(bot), m_feed(feed) {}
+
+    // Whether the frame about to run is the last one to picture.
+    bool LastFrame() const {
+        if (!m_feed) return m_frame + 1 == m_options.frames;
+        if (!m_feed->Playing()) return false;
+        const std::size_t next = m_feed->Frame() + 1;
+        return (m_options.framesGiven && next == static_cast<std::size_t>(m_options.frames)) ||
+               next == m_replaySteps;
+    }
+    // Whether the picture is taken: the frames asked for have run.
+    bool Finished() const {
+        if (!m_feed) return m_frame >= m_options.frames;
+        return m_feed->Ended() || (m_options.framesGiven && m_feed->Frame() >= static_cast<std::size_t>(m_options.frames));
+    }
+    void SetReplaySteps(std::size_t steps) { m_replaySteps = steps; }
 
     engine::HostState Poll() override {
         // With sound the frames keep to real time, so the output plays them
         // as a player would hear them.
         if (m_options.sound) std::this_thread::sleep_until(m_began + std::chrono::microseconds(1000000LL * m_frame / 60));
         m_window.Poll();
-        lastDrawn = m_options.measure || m_frame + 1 == m_options.frames;
+        lastDrawn = m_options.measure || LastFrame();
         return {.framebuffer = m_framebuffer, .away = false, .draw = lastDrawn};
     }
     void QueueInput(engine::Input& input, Vector2 screen) override {
@@ -152,11 +227,14 @@ public:
             ++m_nextTap;
         }
         if (m_bot) m_bot->BeforeFrame();
+        if (m_feed) m_feed->QueueInput(input);
         m_stepStart = Clock::now();
     }
+    float FrameTime(float measured) override { return m_feed ? m_feed->FrameTime(measured) : measured; }
     void AfterStep() override {
         updateSeconds += std::chrono::duration<double>(Clock::now() - m_stepStart).count();
         if (m_bot) m_bot->AfterFrame();
+        if (m_feed) m_feed->AfterStep();
         ++m_frame;
     }
     void Draw(engine::Scene& scene, Vector2 framebuffer) override {
@@ -183,10 +261,62 @@ private:
     const Options& m_options;
     const Vector2 m_framebuffer;
     Bot* m_bot;
+    ReplayFeed* m_feed;
+    std::size_t m_replaySteps = 0;
     const Clock::time_point m_began = Clock::now();
     Clock::time_point m_stepStart;
     std::size_t m_nextTap = 0;
     int m_frame = 0;
+};
+
+// The window, playing a replay at `speed` times normal speed: frames wait
+// for their moment, and those the display cannot keep up with are not drawn.
+class ReplayWindowHost : public WindowHost {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ReplayWindowHost(Display& display, ReplayFeed& feed, float speed)
+        : WindowHost(display), m_feed(feed), m_speed(speed) {}
+
+    engine::HostState Poll() override {
+        engine::HostState state = WindowHost::Poll();
+        // Held away, the run would stand still in game time and play otherwise.
+        state.away = false;
+        if (m_feed.Playing()) {
+            if (!m_began) {
+                m_began = true;
+                m_start = Clock::now();
+            }
+            const double due = (m_feed.Played() + m_feed.NextStep()) / m_speed;
+            double now = Elapsed();
+            if (due > now) {
+                m_window.Poll(due - now);
+                now = Elapsed();
+            }
+            // Behind by more than a frame: run this one without drawing it.
+            state.draw = state.draw && due + 1.0 / 60.0 >= now;
+        }
+        return state;
+    }
+    void QueueInput(engine::Input& input, engine::Vector2) override {
+        (void)m_window.Events();  // the player watches
+        m_feed.QueueInput(input);
+    }
+    float FrameTime(float measured) override { return m_feed.FrameTime(measured); }
+    void AfterStep() override {
+        m_feed.AfterStep();
+        if (m_feed.Ended() && m_endedAt < 0.0) m_endedAt = Elapsed();
+    }
+    // Seconds of the wall clock since the replay began.
+    double Elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+    double EndedAt() const { return m_endedAt; }
+
+private:
+    ReplayFeed& m_feed;
+    float m_speed;
+    bool m_began = false;
+    Clock::time_point m_start = Clock::now();
+    double m_endedAt = -1.0;
 };
 
 #ifdef __EMSCRIPTEN__
@@ -404,8 +534,9 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     return 0;
 }
 
-int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
-                  const BotSettings& botSettings) {
+namespace {
+int Screenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+               const BotSettings& botSettings, ReplayFeed* feed, std::size_t replaySteps) {
     std::optional<Display> display = OpenDisplay(faces, options);
     if (!display) return 1;
     // The picture has the window's framebuffer size (more pixels than the
@@ -423,10 +554,13 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     if (options.sound) engine.SetAudioOutput(engine::OpenAudioOutput());
     std::optional<Bot> bot;
     if (options.autoplay) bot.emplace(engine, botSettings);
-    ScreenshotHost host(*display, options, framebuffer, bot ? &*bot : nullptr);
+    ScreenshotHost host(*display, options, framebuffer, bot ? &*bot : nullptr, feed);
+    if (feed) host.SetReplaySteps(replaySteps);
     engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / 60.0f});
     target->Bind();
-    while (host.Frame() < options.frames && driver.Frame()) {
+    // A replay's picture waits for the game to load first; a lobby never reached ends it.
+    const int most = feed ? options.frames + 600 + static_cast<int>(replaySteps) : options.frames;
+    while (!host.Finished() && host.Frame() < most && driver.Frame()) {
     }
     engine::gl::Renderer& renderer = *display->renderer;
     if (!host.lastDrawn) renderer.Render(engine.GetScene(), framebuffer);  // the game quit early
@@ -438,7 +572,7 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
     }
     const auto& stats = renderer.Stats();
     std::printf("screenshot: %s, %d x %d, %d frames, %d draw calls, %d meshes, %d glyphs\n", options.screenshot.c_str(),
-                width, height, options.frames, stats.drawCalls, stats.meshes, stats.glyphs);
+                width, height, host.Frame(), stats.drawCalls, stats.meshes, stats.glyphs);
     if (options.measure && host.drawn > 0) {
         std::printf("frames: update %.3f ms, drawing %.3f ms (to the last pixel, on %s), draw calls %.1f a frame, "
                     "%d at most, over %d frames\n",
@@ -447,6 +581,44 @@ int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const 
                     host.mostDrawCalls, host.drawn);
     }
     return 0;
+}
+
+}  // namespace
+
+int RunScreenshot(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+                  const BotSettings& botSettings) {
+    return Screenshot(engine, faces, options, botSettings, nullptr, 0);
+}
+
+int RunReplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options, const Replay& replay) {
+    ReplayFeed feed(engine, replay);
+    int code = 0;
+    double wall = 0.0;
+    if (!options.screenshot.empty()) {
+        code = Screenshot(engine, faces, options, {}, &feed, replay.steps.size());
+    } else {
+        std::optional<Display> display = OpenDisplay(faces, options);
+        if (!display) return 1;
+        engine.SetAudioOutput(engine::OpenAudioOutput());
+        ReplayWindowHost host(*display, feed, options.speed);
+        engine::FrameDriver driver(engine, host);
+        // The banked run's result shows a moment before the window closes.
+        while (!display->window->CloseRequested() && driver.Frame() &&
+               !(host.EndedAt() >= 0.0 && host.Elapsed() > host.EndedAt() + 1.5)) {
+        }
+        wall = host.Elapsed();
+    }
+    if (!feed.error.empty()) {
+        std::fprintf(stderr, "brimlet: --replay: %s\n", feed.error.c_str());
+        return 1;
+    }
+    std::printf("replay: %zu of %zu frames, %.1f s of game time, score %lld, gold %lld%s", feed.Frame(),
+                replay.steps.size(), feed.Played(), static_cast<long long>(replay.score),
+                static_cast<long long>(replay.goldBanked),
+                feed.Ended() ? (feed.banked ? ", banked as recorded" : ", NOT banked as recorded") : "");
+    if (wall > 0.0) std::printf(", wall time %.1fs", wall);
+    std::printf("\n");
+    return code;
 }
 
 }  // namespace brimlet

@@ -18,6 +18,14 @@ namespace brimlet {
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
 
 struct BotSettings;
+struct Replay;
+
+// Plays `replay` in the window at `options.speed` times normal speed, once
+// the game has reached its lobby, and stops a moment after the run is
+// banked; with `options.screenshot`, into the picture instead (after
+// `options.frames` frames of the run when given, else at its end). Returns
+// the exit code.
+int RunReplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options, const Replay& replay);
 
 // Runs `options.frames` frames of 1/60 s with `options.taps` (and the bot,
 // with `options.autoplay`), draws the last frame and writes

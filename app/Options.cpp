@@ -353,6 +353,25 @@ const Row kRows[] = {
          p.o.board = v;
          return p.o.boardGiven = true;
      }},
+    // Replays.
+    {"--replay", "FILE",
+     "play the run recorded in FILE (a replay, as the game hands to the leaderboard) in the game's window, as it was "
+     "played; with --screenshot, into the picture, stopping after --frames frames of it; the profile is left alone",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (v.empty()) {
+             e = "--replay needs a file name";
+             return false;
+         }
+         p.o.replay = v;
+         return true;
+     }},
+    {"--speed", "N", "with --replay: times normal speed the replay plays at (0.25 to 16, default 1)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         return p.o.speedGiven = Float("--speed", v, 0.25f, 16.0f, p.o.speed, e);
+     }},
+    {"--replay-out", "DIR",
+     "with --autoplay: write the replay of each run the bot banks into DIR, as run-N.brr (N from 1)",
+     [](Parsing& p, const std::string& v, std::string& e) { return Folder("--replay-out", v, p.o.replayOut, e); }},
     {"--version", "", "print the version and the commit the game was built from, and stop",
      [](Parsing& p, const std::string&, std::string&) { return p.o.version = true; }},
     {"--help", "", "this text (-h too)", [](Parsing& p, const std::string&, std::string&) { return p.o.help = true; }},
@@ -463,6 +482,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
         if (!row->parse(p, value, error)) return std::nullopt;
     }
+    p.o.framesGiven = p.framesGiven;
     const Options& o = p.o;
     if ((p.framesGiven || p.tapsGiven || o.measure || o.sound) && o.screenshot.empty()) {
         error = std::string(p.framesGiven ? "--frames" : p.tapsGiven ? "--taps" : o.measure ? "--measure" : "--sound") +
@@ -474,6 +494,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
     }
     if (!CheckSimOptions(o, error)) return std::nullopt;
+    if (o.speedGiven && o.replay.empty()) {
+        error = "--speed is for --replay, which is not given";
+        return std::nullopt;
+    }
+    if (!o.replay.empty() && (o.autoplay || o.headless || o.sim || o.printScene)) {
+        error = "--replay plays in the window or into --screenshot and cannot go with --autoplay, --headless, --sim or "
+                "--print-scene";
+        return std::nullopt;
+    }
+    if (!o.replayOut.empty() && (!o.autoplay || o.sim)) {
+        error = "--replay-out is for the bot's runs: it needs --autoplay (and not --sim)";
+        return std::nullopt;
+    }
     if (!o.taps.empty() && TapFrame(o.taps.size() - 1) >= o.frames) {
         error = "--taps: tap " + std::to_string(o.taps.size()) + " would happen at frame " +
                 std::to_string(TapFrame(o.taps.size() - 1)) + ", after the last of the " + std::to_string(o.frames) +

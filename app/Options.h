@@ -54,6 +54,7 @@ struct Options {
     int windowHeight = 800;
     std::string screenshot;   // PNG to write after `frames` frames; empty: play
     int frames = 120;
+    bool framesGiven = false;
     std::vector<Tap> taps;
     bool measure = false;  // draw and time every frame of a screenshot run
     bool sound = false;    // a screenshot run plays its sound, in real time
@@ -61,6 +62,11 @@ struct Options {
     // device's scores only; not given: the data folder's settings say.
     std::string board;
     bool boardGiven = false;
+    // Replays (core/Replay.h).
+    std::string replay;     // a replay file to play in the window (or into the screenshot)
+    float speed = 1.0f;     // times normal speed the replay plays at
+    bool speedGiven = false;
+    std::string replayOut;  // a folder the bot writes each banked run's replay into
 };
 
 // The player's own settings, "settings.txt" in the data folder: name=value

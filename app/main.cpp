@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "app/Persona.h"
 #include "app/Sim.h"
 #include "app/Version.h"
+#include "core/Replay.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
@@ -127,6 +130,27 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
     return std::make_unique<brimlet::BoardServices>(std::move(services));
 }
 
+// Reads a replay file whole, refusing what no replay can be before reading it.
+bool ReadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        why = "not a file";
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > brimlet::Replay::kMaxBytes) {
+        why = ec ? ec.message() : "larger than a replay can be (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +178,24 @@ int main(int argc, char** argv) {
         options->autoplay = true;
     }
     const bool windowed = !options->headless && !options->printScene;
+    // A replay to watch, read and checked before anything opens.
+    Replay replay;
+    if (!options->replay.empty()) {
+        std::string why;
+        std::vector<uint8_t> bytes;
+        if (!ReadReplayFile(options->replay, bytes, why) || !DecodeReplay(bytes, replay, why)) {
+            std::cerr << "brimlet: --replay: " << options->replay << ": " << why << "\n";
+            return 2;
+        }
+    }
+    if (!options->replayOut.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options->replayOut, ec);
+        if (!std::filesystem::is_directory(options->replayOut, ec)) {
+            std::cerr << "brimlet: --replay-out: \"" << options->replayOut << "\" is not a folder and cannot be made\n";
+            return 2;
+        }
+    }
 
     engine::EngineConfig config;
     config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
@@ -162,9 +204,10 @@ int main(int argc, char** argv) {
                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     config.store = kStoreConfig;
     config.screenSize = kReferenceScreen;
-    if (!options->dataDir.empty()) {
+    // A replay being watched plays on a profile in memory: its run pays nothing into the player's.
+    if (!options->dataDir.empty() && options->replay.empty()) {
         config.storeFile = std::filesystem::path(options->dataDir) / kStoreConfig.fileName;
-    } else if (!options->autoplay && options->screenshot.empty()) {
+    } else if (!options->autoplay && options->screenshot.empty() && options->replay.empty()) {
         if (auto file = engine::KeyValueStore::DefaultFile(kStoreConfig)) config.storeFile = *file;
     }
     // The real font measures text in every mode, so layouts are the same
@@ -279,6 +322,7 @@ int main(int argc, char** argv) {
                             .continueRate = options->continueRate,
                             .shop = options->shop,
                             .seed = config.seed};
+    if (windowed && !options->replay.empty()) return RunReplay(engine, faces, *options, replay);
     if (windowed) {
         return options->screenshot.empty() ? RunWindow(engine, faces, *options)
                                            : RunScreenshot(engine, faces, *options, botSettings);
@@ -286,8 +330,19 @@ int main(int argc, char** argv) {
 
     Bot bot(engine, botSettings);
     Summary summary;
+    bool replayWriteFailed = false;
     bot.SetOnRun([&](const RunRecord& r) {
         summary.Add(r);
+        if (!options->replayOut.empty() && !replayWriteFailed) {
+            const std::filesystem::path file =
+                std::filesystem::path(options->replayOut) / ("run-" + std::to_string(r.number) + ".brr");
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(r.replay.data()), static_cast<std::streamsize>(r.replay.size()));
+            if (!out.flush()) {
+                std::cerr << "brimlet: --replay-out: cannot write " << file.string() << "\n";
+                replayWriteFailed = true;
+            }
+        }
         if (options->quiet) return;
         std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
                     r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
@@ -313,6 +368,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (replayWriteFailed) return 1;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("summary: %d runs, seed %llu, score mean %.1f min %d max %d, best group %d, gold %lld, hops %lld, "
                 "falls wrong %d glass %d stop %d, game time %.0fs, wall time %.2fs\n",

@@ -6,12 +6,16 @@
 #include "core/CameraController.h"
 #include "core/Player.h"
 #include "core/Starting.h"
+#include "core/Touch.h"
 #include "course/Tile.h"
 #include "course/TileManager.h"
+#include "engine/Engine.h"
+#include "engine/GameServices.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "profile/SoundManager.h"
+#include "profile/User.h"
 #include "scenery/Floating.h"
 #include "scenery/StageManager.h"
 #include "screens/GameUI.h"
@@ -23,6 +27,7 @@ void GameManager::OnCreate() {
     GameApplication::get();
     m_balance = Object().GetComponent<Balance>();
     m_offset = engine::Vector3{0.0f, 0.0f, -static_cast<float>(GameDef::TILE_COUNT) * GameDef::TILE_SIZE};
+    m_content = ContentHash(GetEngine().GetResources());
     SwitchMenuState(MenuState::Lobby);
 }
 
@@ -62,6 +67,8 @@ void GameManager::SwitchMenuState(MenuState state) {
 }
 
 void GameManager::GameInit() {
+    // The course about to be laid is the generator's from here on.
+    m_recorder.Prepare(GetEngine().GetRandom().Save());
     m_wiring.player->Init();
     m_wiring.stageManager->Init();
     m_wiring.starting->Init();
@@ -70,9 +77,29 @@ void GameManager::GameInit() {
 }
 
 void GameManager::GameStart() {
+    const User& user = GameApplication::get()->GetUser();
+    m_recorder.Start(m_content, GetTime().FrameStart(),
+                     {.total = user.TotalLevel(), .recovery = user.RecoveryLevel(), .gold = user.GoldLevel()},
+                     HintAtStart());
     m_balance->Init(m_wiring.tileManager->GetPattern(1));
     m_wiring.gameUI->Init(*m_wiring.player);
     m_wiring.gameUI->DirectBalance(m_balance->Amount());
+}
+
+bool GameManager::HintAtStart() const {
+    engine::SceneObject* screen = MenuObject(MenuState::Game);
+    const Touch* touch = screen ? screen->GetComponentInChildren<Touch>(true) : nullptr;
+    return touch && (touch->HintPending() || touch->HintUp());
+}
+
+void GameManager::OnLateUpdate() { m_recorder.Frame(GetTime().Delta()); }
+
+void GameManager::Banked(int64_t score, int64_t goldBanked) {
+    std::optional<Replay> replay = m_recorder.Finish(GetTime().Delta(), score, goldBanked);
+    if (!replay) return;
+    m_lastReplay = EncodeReplay(*replay);
+    if (m_replaying) return;
+    if (engine::GameServicesClient* client = GetEngine().GetGameServices()) client->SubmitReplay(score, m_lastReplay);
 }
 
 void GameManager::Continue() {

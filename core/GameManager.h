@@ -7,15 +7,19 @@
 // the scoring, the display and the floating scores. It drains the gauge while
 // the character stands, shifts the whole world back every 14 rows so that
 // coordinates stay small, starts the course's end-of-run wave, and restores a
-// failed run on a continue.
+// failed run on a continue. It also records every run for its replay
+// (core/ReplayRecorder.h) and hands the replay on when the run is banked.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/GameDef.h"
+#include "core/ReplayRecorder.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -65,6 +69,24 @@ public:
     bool Hesitating();
     void Directing();
 
+    // The run's replay. A press on a half of the run screen, and the continue
+    // button's press, as they are taken.
+    void RecordPress(RnL side) { m_recorder.Press(side); }
+    void RecordContinue() { m_recorder.Continue(); }
+    // The run was banked (its gold paid) in the frame under way: its replay
+    // is finished, kept as the last one and handed to the game services.
+    void Banked(int64_t score, int64_t goldBanked);
+    // The encoded replay of the run banked last; empty before the first.
+    const std::vector<uint8_t>& LastReplay() const { return m_lastReplay; }
+    // While set (a replay being watched or verified), banked runs are not
+    // handed to the game services.
+    void SetReplaying(bool replaying) { m_replaying = replaying; }
+    bool Replaying() const { return m_replaying; }
+    // Whether a run is being recorded (from its start in the lobby until it is banked).
+    bool Recording() const { return m_recorder.Recording(); }
+    // The digest of the rule files, computed when the scene was made.
+    const engine::Sha256Digest& ContentDigest() const { return m_content; }
+
     // Debug outputs; nothing in the game's flow calls them.
     void ShowFPS();
     void ElapsedTime(float time);
@@ -99,8 +121,11 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    // After every frame: the frame's step goes into the run's replay.
+    void OnLateUpdate() override;
 
 private:
+    bool HintAtStart() const;
     void ShiftBase();
 
     Wiring m_wiring;
@@ -108,6 +133,10 @@ private:
     MenuState m_menuState = MenuState::Lobby;
     float m_deltaTime = 0.0f;  // smoothed frame time, seconds
     engine::Vector3 m_offset{};
+    ReplayRecorder m_recorder;
+    std::vector<uint8_t> m_lastReplay;
+    engine::Sha256Digest m_content{};
+    bool m_replaying = false;
 };
 
 }  // namespace brimlet

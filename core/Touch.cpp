@@ -1,6 +1,8 @@
 #include "core/Touch.h"
 
+#include "core/GameManager.h"
 #include "core/Player.h"
+#include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "profile/SoundManager.h"
@@ -9,6 +11,21 @@ namespace brimlet {
 
 namespace {
 constexpr float kHintGuard = 0.5f;  // seconds a freshly shown hint ignores presses
+}
+
+void Touch::OnCreate() {
+    m_bFirst = m_hintOnCreate;
+    if (engine::SceneObject* gm = GetEngine().GetScene().FindWithTag(kGameManagerTag)) {
+        m_manager = gm->GetComponent<GameManager>();
+    }
+}
+
+void Touch::ResetHint(bool up) {
+    m_bFirst = m_hintOnCreate = up;
+    m_wiring.groupL->SetActive(false);
+    m_wiring.groupR->SetActive(false);
+    m_wiring.imageL->color = engine::Color{0.0f, 0.0f, 0.0f, 0.0f};
+    m_wiring.imageR->color = engine::Color{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 void Touch::OnShow() {
@@ -27,6 +44,7 @@ void Touch::OnShow() {
 
 void Touch::OnPress(const engine::PressEvent& event) {
     (void)event;
+    if (m_manager) m_manager->RecordPress(m_side);
     engine::SceneObject* ownHalf = m_side == RnL::Left ? m_wiring.groupL : m_wiring.groupR;
     if (!ownHalf->ActiveSelf()) {
         m_wiring.player->Jumping(m_side);

@@ -12,6 +12,7 @@
 
 namespace brimlet {
 
+class GameManager;
 class Player;
 
 // The fields and behaviour both areas share; `TouchL` and `TouchR` differ in
@@ -29,6 +30,9 @@ public:
 
     void OnPress(const engine::PressEvent& event) override;
     bool HintPending() const { return m_bFirst; }
+    // A replay sets the hint as its run had it: `up` puts it up the next time
+    // the areas are shown (at the run's start), otherwise it stays down.
+    void ResetHint(bool up);
     // The first-run hint is up (one half of it belongs to each area).
     bool HintUp() const {
         const auto shown = [](const engine::SceneObject* half) { return half && half->ActiveSelf(); };
@@ -38,14 +42,16 @@ public:
 protected:
     explicit Touch(RnL side) : m_side(side) {}
     Touch(const Touch&) = default;
-    void OnCreate() override { m_bFirst = true; }
+    void OnCreate() override;
     void OnShow() override;
 
 private:
     RnL m_side;
     Wiring m_wiring;
+    GameManager* m_manager = nullptr;
     engine::Stamp m_time;  // when the area was last shown
     bool m_bFirst = true;
+    bool m_hintOnCreate = true;  // what m_bFirst starts as when the areas are first shown
 };
 
 class TouchL : public Touch {

@@ -1,6 +1,7 @@
 #include "engine/FrameDriver.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
@@ -25,11 +26,19 @@ bool FrameDriver::Frame() {
     float dt = m_config.fixedFrame;
     if (dt <= 0.0f) {
         const double now = m_host.Seconds();
-        // A clock that went back counts as no time at all.
-        dt = std::clamp(static_cast<float>(now - m_last), 0.0f, kLongestFrame);
-        m_last = now;
+        const double elapsed = now - m_last;
+        if (elapsed >= 0.0 && elapsed <= kLongestFrame) {
+            const double whole = std::floor(elapsed / kClockStep) * kClockStep;
+            dt = static_cast<float>(whole);
+            m_last += whole;  // the part of a step left over counts in the next frame
+        } else {
+            // A clock that went back counts as no time at all; a stall as the
+            // longest frame, the rest of it dropped.
+            dt = elapsed < 0.0 ? 0.0f : static_cast<float>(std::floor(kLongestFrame / kClockStep) * kClockStep);
+            m_last = now;
+        }
     }
-    m_engine.Step(dt);
+    m_engine.Step(m_host.FrameTime(dt));
     ++m_frames;
     m_host.AfterStep();
     if (state.draw) m_host.Draw(m_engine.GetScene(), size);

@@ -13,7 +13,9 @@
 //      both where they stopped;
 //   4. the host queues its input (`QueueInput`: presses, keys, the bot's taps);
 //   5. one `Engine::Step`: the host's clock since the last frame, at most
-//      `kLongestFrame`, or a fixed frame time for hosts that run on game time;
+//      `kLongestFrame`, in whole `kClockStep`s, or a fixed frame time for hosts
+//      that run on game time,
+//      as the host may replace it (`FrameTime`: a replay's recorded frames);
 //   6. the host looks at the finished frame (`AfterStep`);
 //   7. the host draws and shows it, when it said to.
 //
@@ -57,6 +59,10 @@ public:
         (void)input;
         (void)screen;
     }
+    // The frame time to step by, given the one the driver measured (the fixed
+    // frame time, or the clock's, clamped): a host that plays recorded
+    // frames again gives each recorded time instead.
+    virtual float FrameTime(float measured) { return measured; }
     // After the step, before drawing: the frame's game state is settled.
     virtual void AfterStep() {}
     // Draws the scene into the framebuffer and shows it, when Poll said to.
@@ -78,6 +84,12 @@ public:
     // background) counts as this long, so the game never jumps ahead by more
     // than a few frames' worth.
     static constexpr float kLongestFrame = 0.1f;  // seconds
+    // A frame from the host's clock lasts a whole number of these, the rest
+    // carried into the next frame (game time keeps to the clock within one):
+    // a display's frames then take a few distinct times, and a replay of a
+    // run stays small (docs/replay.md). A power of two, so every frame time
+    // and every sum of them is exact.
+    static constexpr double kClockStep = 1.0 / 8192.0;  // seconds
 
     // Reads the host's clock once (unless the frame time is fixed): the first
     // frame lasts from here.

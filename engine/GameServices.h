@@ -37,8 +37,8 @@ public:
     virtual void SignOut() = 0;
     virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) = 0;
     virtual void ShowLeaderboard(const std::string& board) = 0;
-    // The recorded run behind a reported score, for a provider that checks
-    // scores by playing them again; the local client has no use for it.
+    // A banked run's replay (its encoded bytes) with the run's score, once,
+    // when the run is banked; a client that keeps no replays ignores it.
     virtual void SubmitReplay(int64_t score, std::vector<std::uint8_t> replay) {
         (void)score;
         (void)replay;

@@ -26,8 +26,28 @@ public:
     bool Paused() const { return m_paused; }
     void SetPaused(bool paused) { m_paused = paused; }
 
+    // The clocks that carry from frame to frame, as plain values: a replay
+    // resumes a recorded run's game time where it stood, so that stamps and
+    // waits measure the same differences.
+    struct Clocks {
+        double now = 0.0;         // seconds
+        double fixedNow = 0.0;    // seconds
+        float accumulator = 0.0f; // seconds owed to physics steps
+        friend bool operator==(const Clocks&, const Clocks&) = default;
+    };
+    // The clocks as they stood when this frame began, before it advanced them.
+    Clocks FrameStart() const { return m_frameStart; }
+    // Sets the clocks (between frames): the next frame advances from there.
+    void Restore(const Clocks& c) {
+        m_now = c.now;
+        m_fixedNow = c.fixedNow;
+        m_accumulator = c.accumulator;
+        m_frameStart = c;
+    }
+
     // Engine side: start a frame of `frameDuration` real seconds.
     void BeginFrame(float frameDuration) {
+        m_frameStart = {m_now, m_fixedNow, m_accumulator};
         m_unscaledDelta = frameDuration < 0.0f ? 0.0f : frameDuration;
         m_delta = m_paused ? 0.0f : m_unscaledDelta * m_scale;
         m_now += m_delta;
@@ -57,6 +77,7 @@ private:
     friend struct WaitSeconds;
     double PreciseNow() const { return m_inFixedStep ? m_fixedNow : m_now; }
 
+    Clocks m_frameStart;
     double m_now = 0.0;       // seconds of game time since start
     double m_fixedNow = 0.0;  // seconds of physics time since start
     float m_delta = 0.0f;

@@ -84,6 +84,12 @@ void User::UpgradeGold(const Balance& balance) {
     SaveGoldAnd("gold", kGoldLevelKey, m_GoldLevel);
 }
 
+void User::SetLevels(int32_t total, int32_t recovery, int32_t gold) {
+    m_TotalLevel = Level(total);
+    m_RecoveryLevel = Level(recovery);
+    m_GoldLevel = Level(gold);
+}
+
 void User::ResetSetting() {
     if (s_journal) s_journal("reset", {0, 0, 0, 0, 0, 0});
     m_store.SetAll({{kGoldKey, 0},

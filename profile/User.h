@@ -63,6 +63,10 @@ public:
     void UpgradeRecovery(const Balance& balance);
     void UpgradeGold(const Balance& balance);
 
+    // A replay plays its run at the levels it was recorded with: set in
+    // memory only (brought into 0 to 100), nothing is written.
+    void SetLevels(int32_t total, int32_t recovery, int32_t gold);
+
     // Writes zeros under every profile key; the values in memory stay.
     void ResetSetting();
 

@@ -31,6 +31,7 @@ void AnimatedButton::OnPress(const engine::PressEvent& event) {
     if (!IsLive()) return;
     m_bAnimation = true;
     m_mine = true;
+    m_OnPressed.Invoke();
     if (m_animator) m_animator->Play(m_zoom ? m_buttonIn : m_buttonOut);
     Invoke(m_intervalTime, [this] { InvokeOnClickAction(); });
 }

@@ -44,6 +44,8 @@ public:
     bool interactable = true;
 
     ButtonClickedEvent& onClick() { return m_OnClick; }
+    // Told when the button takes a press (its click follows an interval later).
+    ButtonClickedEvent& onPressed() { return m_OnPressed; }
     void SetInteractable(bool on);
     void SetZoom(bool zoom) { m_zoom = zoom; }
     void SetInterval(float seconds) { m_intervalTime = seconds; }
@@ -69,6 +71,7 @@ private:
     int32_t m_buttonOut = 0;
     bool m_mine = false;  // the pending click is this button's
     ButtonClickedEvent m_OnClick;
+    ButtonClickedEvent m_OnPressed;
 };
 
 }  // namespace brimlet

@@ -29,6 +29,12 @@ void Result::OnCreate() {
     m_v1 = {200.0f, 0.0f};
     m_v2 = {180.0f, 0.0f};
     SetPosition();
+    // The continue's press is the run's, for its replay.
+    if (AnimatedButton* button = m_wiring.buttons[0]) {
+        button->onPressed().AddListener([this] {
+            if (m_manager) m_manager->RecordContinue();
+        });
+    }
 }
 
 engine::Text* Result::TextSlot(int slot) const {
@@ -133,7 +139,10 @@ void Result::CallbackContinue(bool) {
 void Result::CallbackRestart(bool result) {
     HideWaiting();
     StopRoutine(m_countDown);
-    if (result) m_user->Update(*m_wiring.player);
+    if (result) {
+        m_user->Update(*m_wiring.player);
+        m_manager->Banked(m_wiring.player->Score(), m_user->LastRunGold());
+    }
     m_manager->GameInit();
     m_manager->SwitchMenuState(MenuState::Lobby);
 }

@@ -151,7 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--size", "450"}, "\"450\""},
                       BadLine{{"--size", "450x"}, "\"450x\""},
                       BadLine{{"--size", "99x800"}, "\"99x800\""},
-                      BadLine{{"--size", "450x800x2"}, "\"450x800x2\""}));
+                      BadLine{{"--size", "450x800x2"}, "\"450x800x2\""},
+                      BadLine{{"--replay", ""}, "--replay needs a file name"},
+                      BadLine{{"--speed", "2"}, "--speed is for --replay"},
+                      BadLine{{"--replay", "a.brr", "--speed", "17"}, "\"17\""},
+                      BadLine{{"--replay", "a.brr", "--autoplay"}, "cannot go with --autoplay"},
+                      BadLine{{"--replay-out", "d"}, "--replay-out is for the bot's runs"},
+                      BadLine{{"--replay-out", ""}, "--replay-out needs a folder"}));
 
 TEST(AppOptions, ReadsTheScreenshotScript) {
     std::string error;

@@ -3,7 +3,9 @@
 // while away, the screen size, quitting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,12 +122,29 @@ TEST_F(FrameDriverTest, FrameTimeIsTheHostsClockClampedToTheLongestFrame) {
     for (const Case& c : cases) {
         host.tick = c.gap;
         driver.Frame();
-        EXPECT_NEAR(eng.GetTime().UnscaledDelta(), c.frameTime, 1e-5f) << "clock gap " << c.gap;
+        // Frame times come in whole clock steps.
+        EXPECT_NEAR(eng.GetTime().UnscaledDelta(), c.frameTime, FrameDriver::kClockStep) << "clock gap " << c.gap;
     }
     // The frame after a clock went back counts from where it now is.
     host.tick = 0.02;
     driver.Frame();
-    EXPECT_NEAR(eng.GetTime().UnscaledDelta(), 0.02f, 1e-5f);
+    EXPECT_NEAR(eng.GetTime().UnscaledDelta(), 0.02f, FrameDriver::kClockStep);
+}
+
+TEST_F(FrameDriverTest, ClockFramesComeInWholeStepsAndGameTimeKeepsToTheClock) {
+    host.clock = 1000.0;
+    FrameDriver driver(eng, host);
+    std::set<float> times;
+    // A display's frames: 16.7 ms and a little, jittering.
+    for (int i = 0; i < 600; ++i) {
+        host.tick = 1.0 / 59.94 + 0.0002 * ((i * 7) % 5 - 2);
+        driver.Frame();
+        const double steps = eng.GetTime().UnscaledDelta() / FrameDriver::kClockStep;
+        EXPECT_EQ(steps, std::floor(steps)) << "frame " << i;
+        times.insert(eng.GetTime().UnscaledDelta());
+    }
+    EXPECT_LE(times.size(), 8u) << "a few distinct frame times";
+    EXPECT_NEAR(eng.GetTime().Now(), host.clock - 1000.0, FrameDriver::kClockStep) << "the rest is carried, not lost";
 }
 
 TEST_F(FrameDriverTest, AFixedFrameTimeNeverReadsTheClockAndIsNotClamped) {
