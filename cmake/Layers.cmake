@@ -55,13 +55,15 @@ brimlet_include_root(game ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS})
 brimlet_include_root(art ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS} art)
 brimlet_include_root(app engine ${BRIMLET_GAME_FOLDERS} art app)
 brimlet_include_root(tools tools)
+# The board service sees the app, whose verifier re-plays the runs it is sent.
+brimlet_include_root(board engine ${BRIMLET_GAME_FOLDERS} art app board)
 # The icon painter is a tool that draws with the art's painter.
 brimlet_include_root(icon ${BRIMLET_ENGINE_HEADERS} ${BRIMLET_GAME_FOLDERS} art tools)
 
 # An include that climbs out of its folder ("../core/GameDef.h") gets around
 # the roots, so the build refuses it before compiling anything.
 set(BRIMLET_CHECKED_GLOBS)
-foreach(folder engine ${BRIMLET_GAME_FOLDERS} art app tools bench tests)
+foreach(folder engine ${BRIMLET_GAME_FOLDERS} art app tools board bench tests)
   list(APPEND BRIMLET_CHECKED_GLOBS "${CMAKE_SOURCE_DIR}/${folder}/*.h" "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
 endforeach()
 file(GLOB_RECURSE BRIMLET_CHECKED_SOURCES CONFIGURE_DEPENDS ${BRIMLET_CHECKED_GLOBS})
