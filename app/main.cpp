@@ -28,6 +28,7 @@
 #include "app/Sim.h"
 #include "app/Version.h"
 #include "core/Replay.h"
+#include "engine/DurableFile.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
@@ -127,6 +128,24 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
                   .header = brimlet::kLeaderboardHeader,
                   .playerName = user ? user : "Player"},
         .names = std::move(names)};
+    // A run from the board plays in a window of its own (brimlet --replay), so
+    // the player's game and profile stay as they are.
+    if (engine::CanStartProgramCopy()) {
+        services.watch = [content = options.contentDir, language = options.language](std::vector<std::uint8_t> run) {
+            static int watched = 0;
+            const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                               ("brimlet-watch-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(++watched) + ".brr");
+            if (!engine::WriteFileDurably(file, std::string(run.begin(), run.end()))) {
+                std::cerr << "brimlet: cannot keep the run to watch in " << file.string() << "\n";
+                return;
+            }
+            std::vector<std::string> arguments{"--replay", file.string()};
+            if (!content.empty()) arguments.insert(arguments.end(), {"--content", content});
+            if (!language.empty()) arguments.insert(arguments.end(), {"--lang", language});
+            if (!engine::StartProgramCopy(arguments)) std::cerr << "brimlet: cannot start a window to watch the run\n";
+        };
+    }
     return std::make_unique<brimlet::BoardServices>(std::move(services));
 }
 

@@ -41,6 +41,10 @@ void Leaderboard::OnCreate() {
     m_services = dynamic_cast<BoardServices*>(client);
     m_local = m_services ? &m_services->Local() : dynamic_cast<engine::LocalGameServices*>(client);
     if (m_local) m_local->SetOnShowLeaderboard([this](const std::string& board) { Open(board); });
+    if (m_services && m_services->CanWatch()) {
+        BoardServices* services = m_services;
+        SetWatcher([services](std::vector<std::uint8_t> replay) { services->Watch(std::move(replay)); });
+    }
 }
 
 void Leaderboard::OnDestroy() {
@@ -181,7 +185,6 @@ void Leaderboard::OnClickWatch(int row, bool around) {
     std::weak_ptr<int> alive = m_generation;
     m_services->FetchRun(list[static_cast<std::size_t>(row)].run, [this, alive](std::vector<std::uint8_t> bytes) {
         if (!alive.lock() || bytes.empty() || !m_watch) return;
-        m_wiring.screen->SetActive(false);
         m_watch(std::move(bytes));
     });
 }

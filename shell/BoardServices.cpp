@@ -124,6 +124,7 @@ BoardServices::BoardServices(Config config)
       m_names(std::move(config.names)),
       m_local(std::make_unique<engine::LocalGameServices>(std::move(config.local))),
       m_clock(std::move(config.clock)),
+      m_watch(std::move(config.watch)),
       m_random(config.seed) {
     if (!m_clock) {
         m_clock = [] {

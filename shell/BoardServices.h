@@ -93,6 +93,8 @@ public:
         std::function<std::unique_ptr<engine::HttpClient>(const std::string& address)> makeClient;
         std::function<double()> clock;  // seconds, for the waits between tries; a steady clock by default
         uint64_t seed = 0;              // for drawing names; 0: from the device's randomness
+        // Plays a run from the board in the game's own view; none: runs cannot be watched here.
+        std::function<void(std::vector<std::uint8_t>)> watch;
     };
 
     explicit BoardServices(Config config);
@@ -122,6 +124,12 @@ public:
     void Reroll(std::function<void(bool)> done);
     // The recorded run of a board entry; empty when it cannot be had.
     void FetchRun(const std::string& run, std::function<void(std::vector<std::uint8_t>)> done);
+
+    // Whether runs from the board can be watched here, and playing one.
+    bool CanWatch() const { return static_cast<bool>(m_watch); }
+    void Watch(std::vector<std::uint8_t> replay) const {
+        if (m_watch) m_watch(std::move(replay));
+    }
 
     bool Online() const { return !m_player.empty(); }  // registered at the service
     bool HasService() const { return m_http != nullptr; }
@@ -167,6 +175,7 @@ private:
     std::unique_ptr<engine::LocalGameServices> m_local;
     std::unique_ptr<engine::HttpClient> m_http;
     std::function<double()> m_clock;
+    std::function<void(std::vector<std::uint8_t>)> m_watch;
     uint64_t m_random = 0;
 
     // The registration.

@@ -36,6 +36,35 @@ bool OpenWithSystem(const std::string& address) {
     return true;
 }
 
+namespace {
+// The copies started so far, reaped once they have ended.
+std::vector<pid_t>& Copies() {
+    static std::vector<pid_t> copies;
+    return copies;
+}
+}  // namespace
+
+bool CanStartProgramCopy() { return true; }
+
+bool StartProgramCopy(const std::vector<std::string>& arguments) {
+    std::erase_if(Copies(), [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    std::vector<std::string> owned{self.string()};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    Copies().push_back(pid);
+    return true;
+}
+
 std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         return std::filesystem::path(xdg) / folderName;

@@ -16,6 +16,10 @@ std::string SystemLanguageFromEnvironment() { return web::BrowserLanguage(); }
 // In the browser an address opens in a new tab.
 bool OpenWithSystem(const std::string& address) { return web::OpenInNewTab(address); }
 
+// A page starts no programs.
+bool CanStartProgramCopy() { return false; }
+bool StartProgramCopy(const std::vector<std::string>&) { return false; }
+
 // The page brings the kept files back into this folder before the game starts.
 std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName) {
     return std::filesystem::path("/") / folderName;

@@ -45,7 +45,8 @@ protected:
             .local = {.file = folder / "leaderboard.txt", .header = "test-leaderboard 1", .playerName = "Ari"},
             .names = *names,
             .clock = [this] { return now; },
-            .seed = 7});
+            .seed = 7,
+            .watch = [this](std::vector<std::uint8_t> run) { watched = std::move(run); }});
         services = client.get();
         engine->SetGameServices(std::move(client));
         engine->GetStore().Set(brimlet::User::kBestScoreKey, 350);
@@ -73,6 +74,7 @@ protected:
     std::filesystem::path folder;
     brimlet::BoardServices* services = nullptr;
     double now = 0;
+    std::vector<std::uint8_t> watched;
 };
 
 TEST_P(LeaderboardScreen, ShowsTheBoardTheRankAndToday_OrThisDevicesScoresWithANote) {
@@ -108,6 +110,13 @@ TEST_P(LeaderboardScreen, ShowsTheBoardTheRankAndToday_OrThisDevicesScoresWithAN
     }
     EXPECT_EQ(aroundShown, 4);  // two above, none below but the one at 200, and the player's
     EXPECT_EQ(mineShown, 1);
+
+    // The top run can be watched: its bytes, fetched from the board, go to the game's player.
+    ASSERT_TRUE(Shown("Leaderboard/Screen/Card/Row/Watch"));
+    Click("Leaderboard/Screen/Card/Row/Watch");
+    ASSERT_TRUE(FramesUntil([&] { return !watched.empty(); }));
+    EXPECT_EQ(std::string(watched.begin(), watched.end()), "BRR90000000000000000a1");
+    EXPECT_TRUE(Shown("Leaderboard/Screen")) << "the run plays in a window of its own";
 
     // Today's board leaves out the run of another day.
     Click("Leaderboard/Screen/Card/PeriodSwitch");
