@@ -18,6 +18,7 @@
 #include "engine/Platform.h"
 #include "engine/Resources.h"
 #include "engine/TextTable.h"
+#include "shell/DisplayNames.h"
 #include "shell/GameApplication.h"
 
 namespace brimlet {
@@ -263,6 +264,24 @@ bool CheckTexts(const engine::Resources& res, ContentReport& r) {
 
 }  // namespace
 
+// The board's word list: a copy of the content without it still plays, its
+// players known by a placeholder name; one that is there must read.
+bool CheckNames(const engine::Resources& res, ContentReport& r) {
+    if (!res.LoadText(kNamesFile) && res.Describe(kNamesFile) == kNamesFile) {
+        r.warnings.push_back(std::string("content file \"") + kNamesFile +
+                             "\" is missing: board players are shown as \"? ?\"");
+        return true;
+    }
+    std::string text, file;
+    if (!Load(res, kNamesFile, text, file, r)) return false;
+    TableProblem problem;
+    if (!ParseDisplayNames(text, file, problem)) {
+        r.error = problem.Format();
+        return false;
+    }
+    return true;
+}
+
 ContentReport CheckContent(const engine::Resources& resources) {
     ContentReport r;
     for (int i = 1; i <= GameDef::PATTERN_MAX; ++i) {
@@ -272,6 +291,7 @@ ContentReport CheckContent(const engine::Resources& resources) {
     if (!CheckUpgrades(resources, Balance::kRecoveryFile, false, r)) return r;
     if (!CheckUpgrades(resources, Balance::kGoldFile, true, r)) return r;
     if (!CheckSettings(resources, r)) return r;
+    if (!CheckNames(resources, r)) return r;
     CheckTexts(resources, r);
     if (r.Ok()) LintContent(resources, r);
     return r;

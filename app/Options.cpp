@@ -371,6 +371,19 @@ const Row kRows[] = {
      [](Parsing& p, const std::string& v, std::string& e) {
          return Float("--splash-hold", v, 0.0f, 10.0f, p.o.splashHold, e);
      }},
+    // The board service.
+    {"--board", "ADDRESS",
+     "the board service, e.g. http://127.0.0.1:8787; \"\": scores stay on this device (default: board= in the data "
+     "folder's settings.txt)",
+     [](Parsing& p, const std::string& v, std::string& e) {
+         if (!v.empty() && v != "/" && v.rfind("http://", 0) != 0) {
+             e = "--board takes an http:// address or \"\", not \"" + v + "\" (https goes through a proxy in front of "
+                 "the service)";
+             return false;
+         }
+         p.o.board = v;
+         return p.o.boardGiven = true;
+     }},
     // Replays.
     {"--replay", "FILE",
      "play the run recorded in FILE (a replay, as the game hands to the leaderboard) in the game's window, as it was "
@@ -448,6 +461,38 @@ std::vector<OptionHelp> OptionHelps() {
     std::vector<OptionHelp> helps;
     for (const Row& row : kRows) helps.push_back({row.name, row.argument, row.help});
     return helps;
+}
+
+PlayerSettings ParsePlayerSettings(const std::string& text, const std::string& file, std::vector<std::string>& warnings) {
+    PlayerSettings settings;
+    std::size_t start = 0;
+    for (int lineNo = 1; start < text.size(); ++lineNo) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t eq = line.find('=');
+        const std::string name = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        const std::string where = file + ":" + std::to_string(lineNo) + ": ";
+        if (eq == std::string::npos) {
+            warnings.push_back(where + "expected name=value; the line is passed over");
+        } else if (name == "board") {
+            if (!value.empty() && value.rfind("http://", 0) != 0) {
+                warnings.push_back(where + "field 'board': expected an http:// address or nothing, not \"" + value +
+                                   "\"; scores stay on this device");
+                settings.board.clear();
+            } else {
+                settings.board = value;
+            }
+            settings.boardGiven = true;
+        } else {
+            warnings.push_back(where + "field '" + name + "': not a setting of the game; the line is passed over");
+        }
+    }
+    return settings;
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

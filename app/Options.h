@@ -65,12 +65,27 @@ struct Options {
     bool measure = false;  // draw and time every frame of a screenshot run
     bool sound = false;    // a screenshot run plays its sound, in real time
     bool contrast = false;  // a screenshot run reports how readable each text is
+    // The board service (shell/BoardServices.h): its address, "" for this
+    // device's scores only; not given: the data folder's settings say.
+    std::string board;
+    bool boardGiven = false;
     // Replays (core/Replay.h).
     std::string replay;     // a replay file to play in the window (or into the screenshot)
     float speed = 1.0f;     // times normal speed the replay plays at
     bool speedGiven = false;
     std::string replayOut;  // a folder the bot writes each banked run's replay into
 };
+
+// The player's own settings, "settings.txt" in the data folder: name=value
+// lines, '#' starts a comment. Today one line, board=ADDRESS (as --board).
+inline constexpr const char* kPlayerSettingsFile = "settings.txt";
+struct PlayerSettings {
+    std::string board;
+    bool boardGiven = false;
+};
+// Reads `text` (from `file`); a line it does not know or cannot take goes to
+// `warnings` with its file and line, and the rest is read all the same.
+PlayerSettings ParsePlayerSettings(const std::string& text, const std::string& file, std::vector<std::string>& warnings);
 
 // Parses argv[1..]; on a bad argument returns nullopt and says why in `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

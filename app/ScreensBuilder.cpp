@@ -712,31 +712,81 @@ void BuildLeaderboard(Ui& ui, SceneObject* holder) {
     SceneObject* screen = &ui.Fill(holder, "Screen")->Object();
     w.screen = screen;
     ui.Shade(screen, "Dim", Color{0.18f, 0.23f, 0.34f, 0.5f}, true);
-    constexpr float kCardH = 960;
-    engine::Image* card = ui.Picture(screen, {.name = "Card", .sprite = uiart::Card(620, 960, 56, uiart::kWhite),
-                                              .offset = {0, 20}, .size = {620, kCardH}, .takesPresses = true});
+    constexpr float kCardW = 640, kCardH = 1160;
+    engine::Image* card = ui.Picture(screen, {.name = "Card", .sprite = uiart::Card(640, 1160, 56, uiart::kWhite),
+                                              .size = {kCardW, kCardH}, .takesPresses = true});
     SceneObject* c = &card->Object();
-    ui.Picture(c, {.name = "Trophy", .sprite = uiart::IconPicture(Icon::Trophy), .anchor = Row(400, kCardH),
-                   .size = {96, 96}});
-    ui.Label(c, {.name = "Title", .key = "0026", .anchor = Row(320, kCardH), .width = 560, .size = 44, .bold = true});
+    ui.Picture(c, {.name = "Trophy", .sprite = uiart::IconPicture(Icon::Trophy), .anchor = Row(515, kCardH),
+                   .size = {72, 72}});
+    ui.Label(c, {.name = "Title", .key = "0026", .anchor = Row(450, kCardH), .width = 560, .size = 44, .bold = true});
     using A = engine::Text::Align;
-    for (int i = 0; i < Leaderboard::kRows; ++i) {
-        const float y = 240.0f - 56.0f * static_cast<float>(i);
-        auto* rowObject = &ui.Add<engine::Panel>(c, "Row", Row(y, kCardH), {}, {560, 52})->Object();
-        Leaderboard::Row& row = w.rows[static_cast<std::size_t>(i)];
+
+    // The player's display name and the button that draws another.
+    // Names are drawn in the regular face, the one that carries their letters in the browser.
+    w.name = ui.Label(c, {.name = "Name", .anchor = Row(388, kCardH, 0), .offset = {40, 0}, .width = 390, .size = 30,
+                          .align = A::Left, .pivot = {0, 0.5f}});
+    w.reroll = &ui.WordButton(c, {.name = "Reroll", .key = "0129", .fill = uiart::kTeal,
+                                  .anchor = Row(388, kCardH, 1), .offset = {-115, 0}, .size = {190, 64},
+                                  .textSize = 26},
+                              [board] { board->OnClickReroll(); })
+                    ->Object();
+    // Which board the list is, and the switch to the other.
+    w.period = ui.Label(c, {.name = "Period", .anchor = Row(322, kCardH, 0), .offset = {40, 0}, .width = 390,
+                            .size = 30, .color = uiart::kMutedText, .align = A::Left, .bold = true,
+                            .pivot = {0, 0.5f}});
+    AnimatedButton* period = ui.WordButton(c, {.name = "PeriodSwitch", .fill = uiart::kMutedText,
+                                               .anchor = Row(322, kCardH, 1), .offset = {-115, 0}, .size = {190, 64},
+                                               .textSize = 26},
+                                           [board] { board->OnClickPeriod(); });
+    w.periodSwitch = &period->Object();
+    w.periodButton = period->Object().Children().empty() ? nullptr
+                                                         : period->Object().Children().front()->GetComponent<engine::Text>();
+
+    // One line of a board: rank, name (or date), score, and a button to watch its run.
+    const auto makeRow = [&](float y, float height, float textSize, int index, bool around) {
+        auto* rowObject = &ui.Add<engine::Panel>(c, around ? "AroundRow" : "Row", Row(y, kCardH), {}, {580, height})
+                               ->Object();
+        Leaderboard::Row row;
         row.object = rowObject;
-        const Color ink = i == 0 ? Color::Hex(0x9A5B00) : uiart::kInk;  // the best in a deep gold (5:1 on white)
-        row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {20, 0}, .width = 60, .size = 32,
-                                        .color = ink, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
-        row.score = ui.Label(rowObject, {.name = "Score", .offset = {-30, 0}, .width = 200, .size = 34, .color = ink,
-                                         .align = A::Right, .bold = true});
-        row.date = ui.Label(rowObject, {.name = "Date", .anchor = {1, 0.5f}, .offset = {-20, 0}, .width = 200,
-                                        .size = 26, .color = uiart::kMutedText, .align = A::Right, .pivot = {1, 0.5f}});
+        row.mine = &ui.Picture(rowObject, {.name = "Mine",
+                                           .sprite = uiart::Card(580, static_cast<int>(height) - 4,
+                                                                 static_cast<int>(height / 2) - 2, Color::Hex(0xDDF3F1)),
+                                           .size = {580, height - 4}})
+                        ->Object();
+        const Color ink = !around && index == 0 ? Color::Hex(0x9A5B00) : uiart::kInk;  // the best in a deep gold (5:1 on white)
+        row.rank = ui.Label(rowObject, {.name = "Rank", .anchor = {0, 0.5f}, .offset = {14, 0}, .width = 70,
+                                        .size = textSize, .color = ink, .align = A::Left, .bold = true,
+                                        .pivot = {0, 0.5f}});
+        row.name = ui.Label(rowObject, {.name = "Name", .anchor = {0, 0.5f}, .offset = {88, 0}, .width = 270,
+                                        .size = textSize * 0.8f, .color = uiart::kInk, .align = A::Left,
+                                        .pivot = {0, 0.5f}});
+        row.score = ui.Label(rowObject, {.name = "Score", .anchor = {1, 0.5f}, .offset = {-112, 0}, .width = 130,
+                                         .size = textSize, .color = ink, .align = A::Right, .bold = true,
+                                         .pivot = {1, 0.5f}});
+        row.watch = &ui.WordButton(rowObject, {.name = "Watch", .key = "0130", .fill = uiart::kTeal,
+                                               .anchor = {1, 0.5f}, .offset = {-54, 0}, .size = {96, height - 10},
+                                               .textSize = 22},
+                                   [board, index, around] { board->OnClickWatch(index, around); })
+                         ->Object();
+        row.watch->SetActive(false);
+        return row;
+    };
+    for (int i = 0; i < Leaderboard::kRows; ++i) {
+        w.rows[static_cast<std::size_t>(i)] = makeRow(262.0f - 50.0f * static_cast<float>(i), 48, 30, i, false);
     }
-    w.empty = &ui.Label(c, {.name = "Empty", .key = "0027", .anchor = Row(100, kCardH), .width = 560, .size = 34,
+    w.empty = &ui.Label(c, {.name = "Empty", .key = "0027", .anchor = Row(120, kCardH), .width = 560, .size = 34,
                             .color = uiart::kMutedText})->Object();
-    ui.WordButton(c, {.name = "Close", .key = "0028", .fill = uiart::kTeal, .anchor = Row(-390, kCardH),
-                      .size = {280, 92}}, [board] { board->OnClickClose(); });
+    // The player's rank with those just above and below.
+    w.rank = ui.Label(c, {.name = "YourRank", .anchor = Row(-148, kCardH, 0), .offset = {40, 0}, .width = 560,
+                          .size = 30, .align = A::Left, .bold = true, .pivot = {0, 0.5f}});
+    for (int i = 0; i < Leaderboard::kAroundRows; ++i) {
+        w.around[static_cast<std::size_t>(i)] = makeRow(-194.0f - 44.0f * static_cast<float>(i), 42, 26, i, true);
+    }
+    w.note = ui.Label(c, {.name = "Note", .anchor = Row(-428, kCardH), .width = 580, .size = 24,
+                          .color = uiart::kMutedText});
+    w.note->sizeDelta.y = 24 * 2.8f;  // two lines
+    ui.WordButton(c, {.name = "Close", .key = "0028", .fill = uiart::kTeal, .anchor = Row(-510, kCardH),
+                      .size = {280, 88}}, [board] { board->OnClickClose(); });
     board->Wire(w);
     screen->SetActive(false);
 }

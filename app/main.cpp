@@ -28,6 +28,7 @@
 #include "app/Sim.h"
 #include "app/Version.h"
 #include "core/Replay.h"
+#include "engine/DurableFile.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
 #include "engine/FrameDriver.h"
@@ -35,6 +36,8 @@
 #include "engine/Messages.h"
 #include "engine/Platform.h"
 #include "profile/User.h"
+#include "shell/BoardServices.h"
+#include "shell/DisplayNames.h"
 #include "shell/Logo.h"
 
 namespace {
@@ -111,6 +114,64 @@ bool SplashHold(const brimlet::Options& options, bool player, std::chrono::stead
     if (player) hold -= std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
     holdUntil = hold > 0.0 ? hold : 0.0;
     return true;
+}
+
+// The game-services client: the board service when an address is set (on
+// the command line, else in the data folder's settings), this device's own
+// board otherwise. Scores and the board's files stay beside the profile (in
+// memory when the profile is).
+std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Options& options,
+                                                             const std::filesystem::path& storeFile,
+                                                             const engine::Resources& resources) {
+    const std::filesystem::path folder = storeFile.empty() ? std::filesystem::path() : storeFile.parent_path();
+    std::string board = options.board;
+    bool boardGiven = options.boardGiven;
+    if (!boardGiven && !folder.empty()) {
+        const std::filesystem::path file = folder / brimlet::kPlayerSettingsFile;
+        const engine::SmallFile read = engine::ReadSmallFile(file, 64 * 1024);
+        if (read.status == engine::SmallFile::Status::Ok) {
+            std::vector<std::string> warnings;
+            const brimlet::PlayerSettings settings = brimlet::ParsePlayerSettings(read.text, file.string(), warnings);
+            for (const std::string& w : warnings) std::cerr << "brimlet: warning: " << w << "\n";
+            board = settings.board;
+            boardGiven = settings.boardGiven;
+        } else if (read.status != engine::SmallFile::Status::Missing) {
+            std::cerr << "brimlet: warning: " << file.string() << ": " << read.why << "; passed over\n";
+        }
+    }
+    brimlet::DisplayNames names;
+    if (auto text = resources.LoadText(brimlet::kNamesFile)) {
+        engine::TableProblem problem;  // start-up has checked the list
+        if (auto parsed = brimlet::ParseDisplayNames(*text, brimlet::kNamesFile, problem)) names = std::move(*parsed);
+    }
+    const char* user = std::getenv("USER");
+    brimlet::BoardServices::Config services{
+        .address = board == "/" ? "" : board,
+        .useAddress = boardGiven && !board.empty(),
+        .folder = folder,
+        .local = {.file = folder.empty() ? std::filesystem::path() : folder / brimlet::kLeaderboardFileName,
+                  .header = brimlet::kLeaderboardHeader,
+                  .playerName = user ? user : "Player"},
+        .names = std::move(names)};
+    // A run from the board plays in a window of its own (brimlet --replay), so
+    // the player's game and profile stay as they are.
+    if (engine::CanStartProgramCopy()) {
+        services.watch = [content = options.contentDir, language = options.language](std::vector<std::uint8_t> run) {
+            static int watched = 0;
+            const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                               ("brimlet-watch-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(++watched) + ".brr");
+            if (!engine::WriteFileDurably(file, std::string(run.begin(), run.end()))) {
+                std::cerr << "brimlet: cannot keep the run to watch in " << file.string() << "\n";
+                return;
+            }
+            std::vector<std::string> arguments{"--replay", file.string()};
+            if (!content.empty()) arguments.insert(arguments.end(), {"--content", content});
+            if (!language.empty()) arguments.insert(arguments.end(), {"--lang", language});
+            if (!engine::StartProgramCopy(arguments)) std::cerr << "brimlet: cannot start a window to watch the run\n";
+        };
+    }
+    return std::make_unique<brimlet::BoardServices>(std::move(services));
 }
 
 // Reads a replay file whole, refusing what no replay can be before reading it.
@@ -272,12 +333,6 @@ int main(int argc, char** argv) {
         return 3;
     }
     OpenStateLog();
-    // Scores stay beside the profile (in memory when the profile is).
-    std::filesystem::path leaderboardFile;
-    if (!config.storeFile.empty()) leaderboardFile = config.storeFile.parent_path() / kLeaderboardFileName;
-    const char* user = std::getenv("USER");
-    engine.SetGameServices(std::make_unique<engine::LocalGameServices>(engine::LocalGameServices::Config{
-        .file = leaderboardFile, .header = kLeaderboardHeader, .playerName = user ? user : "Player"}));
     engine::Resources& resources = engine.GetResources();
     if (!options->contentDir.empty()) {
         std::error_code ec;
@@ -296,6 +351,7 @@ int main(int argc, char** argv) {
         std::cerr << "brimlet: bad content: " << report.error << "\n";
         return 1;
     }
+    engine.SetGameServices(MakeGameServices(*options, config.storeFile, resources));
     if (options->lint) {
         for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
         std::cout << "lint: " << report.lint.size() << " findings\n";

@@ -311,7 +311,9 @@ engine::Sha256Digest ContentHash(const engine::Resources& resources) {
         const std::string text = resources.LoadText(name).value_or(std::string());
         hasher.Add(name);
         std::array<uint8_t, 9> length{0};
-        for (int i = 0; i < 8; ++i) length[static_cast<std::size_t>(i + 1)] = static_cast<uint8_t>(text.size() >> (8 * i));
+        // As 64 bits everywhere: the browser's size_t has 32, and shifting it by 32 or more is undefined.
+        const uint64_t size = text.size();
+        for (int i = 0; i < 8; ++i) length[static_cast<std::size_t>(i + 1)] = static_cast<uint8_t>(size >> (8 * i));
         hasher.Add(length);
         hasher.Add(text);
     }

@@ -43,6 +43,10 @@ public:
         (void)score;
         (void)replay;
     }
+    // Hands the answers that have arrived to their callbacks, on the caller's
+    // thread; the game calls it once a frame. Clients that answer at once
+    // have nothing to do.
+    virtual void Poll() {}
 };
 
 struct LeaderboardEntry {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -35,6 +36,14 @@ void SetAddressOpener(std::function<bool(const std::string&)> opener);
 // Back end. Hands an openable address to the system: xdg-open, without a
 // shell, on the desktop; a new tab in the browser.
 bool OpenWithSystem(const std::string& address);
+
+// Back end. Starts another copy of this program with `arguments` (argv
+// after the program's name), beside this one and without waiting for it: on
+// the desktop the executable itself, without a shell; false where a page
+// cannot start programs (the browser) or the start failed.
+bool StartProgramCopy(const std::vector<std::string>& arguments);
+// Back end. Whether StartProgramCopy can work here at all.
+bool CanStartProgramCopy();
 
 // Back end. The user's data folder for a game that keeps its files in
 // `folderName`: on the desktop $XDG_DATA_HOME/<folderName> if that variable
@@ -60,6 +69,10 @@ bool KeepFile(const std::filesystem::path& file, std::string_view contents);
 // (the browser's storage moves it too, so the next start does not find the
 // damage again).
 void KeepMovedAside(const std::filesystem::path& file, const std::filesystem::path& copy);
+// Back end. Removes a file kept with KeepFile, lastingly: on the desktop the
+// folder is flushed after the removal; in the browser its storage forgets it
+// too. Returns false (errno set) when the file is still there.
+bool ForgetKeptFile(const std::filesystem::path& file);
 // Back end. Whether files kept now outlast the process: false in a browser
 // that refuses its storage or has run out of it. (A failed write on the
 // desktop is told by the writer, e.g. KeyValueStore::LastWriteFailed.)

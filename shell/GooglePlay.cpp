@@ -14,6 +14,10 @@ void GooglePlay::OnStart() {
     client->Activate();
 }
 
+void GooglePlay::OnUpdate() {
+    if (engine::GameServicesClient* client = Client()) client->Poll();
+}
+
 bool GooglePlay::Authenticated() const { return Client() && Client()->IsAuthenticated(); }
 
 std::optional<std::string> GooglePlay::GetToken() const {

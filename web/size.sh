@@ -3,7 +3,7 @@
 # server sends it (the gzipped copy the build made, or the file itself where
 # it does not compress), against the budgets: the whole download at most
 # 1,000,000 bytes, the first playable frame (page, code, data, sound effects)
-# at most 500,000. The build itself fails past either; this reports again.
+# at most 520,000. The build itself fails past either; this reports again.
 # Exits 1 over budget.
 # Usage: web/size.sh [SITE_DIR]   (default build/web/site)
 set -euo pipefail

@@ -3,8 +3,12 @@
 #include "engine/DurableFile.h"
 #include "engine/Platform.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <vector>
@@ -32,6 +36,35 @@ bool OpenWithSystem(const std::string& address) {
     return true;
 }
 
+namespace {
+// The copies started so far, reaped once they have ended.
+std::vector<pid_t>& Copies() {
+    static std::vector<pid_t> copies;
+    return copies;
+}
+}  // namespace
+
+bool CanStartProgramCopy() { return true; }
+
+bool StartProgramCopy(const std::vector<std::string>& arguments) {
+    std::erase_if(Copies(), [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    std::vector<std::string> owned{self.string()};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, owned[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    Copies().push_back(pid);
+    return true;
+}
+
 std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         return std::filesystem::path(xdg) / folderName;
@@ -53,6 +86,17 @@ std::optional<std::filesystem::path> UserCacheFolder(std::string_view folderName
 }
 
 bool KeepFile(const std::filesystem::path& file, std::string_view contents) { return WriteFileDurably(file, contents); }
+
+// The removal lasts once the folder that named the file is on the disk.
+bool ForgetKeptFile(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return false;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // gone all the same; only its lasting is unsure
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
 
 // A renamed file is as lasting as it was.
 void KeepMovedAside(const std::filesystem::path&, const std::filesystem::path&) {}

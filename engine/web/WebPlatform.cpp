@@ -16,6 +16,10 @@ std::string SystemLanguageFromEnvironment() { return web::BrowserLanguage(); }
 // In the browser an address opens in a new tab.
 bool OpenWithSystem(const std::string& address) { return web::OpenInNewTab(address); }
 
+// A page starts no programs.
+bool CanStartProgramCopy() { return false; }
+bool StartProgramCopy(const std::vector<std::string>&) { return false; }
+
 // The page brings the kept files back into this folder before the game starts.
 std::optional<std::filesystem::path> UserDataFolder(std::string_view folderName) {
     return std::filesystem::path("/") / folderName;
@@ -33,6 +37,19 @@ bool KeepFile(const std::filesystem::path& file, std::string_view contents) {
         return false;
     }
     return WriteFileDurably(file, contents) && web::KeepInBrowser(file, contents);
+}
+
+// Gone from the page and from the browser's storage, so a reload does not
+// bring it back.
+bool ForgetKeptFile(const std::filesystem::path& file) {
+    if (web::BrowserProfileHeldElsewhere()) {
+        errno = EBUSY;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    web::ForgetInBrowser(file);
+    return true;
 }
 
 // The browser keeps the damaged copy too, so a reload does not lose it, and

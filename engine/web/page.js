@@ -319,10 +319,12 @@ var brimletPage = (function () {
   });
   // The page's address may pass a few of the game's options on:
   // index.html?lang=ko&seed=7 (a bad value stops the game with its message).
+  // The board is the page's own origin ("/": the service serves the page
+  // too) unless ?board= says otherwise (?board= alone: this device only).
   function gameArguments() {
-    var list = ['--content', '/content', '--data-dir', kStoredFolder];
+    var list = ['--content', '/content', '--data-dir', kStoredFolder, '--board', '/'];
     var query = new URLSearchParams(window.location.search);
-    ['lang', 'seed'].forEach(function (name) {
+    ['lang', 'seed', 'board'].forEach(function (name) {
       if (query.has(name)) list.push('--' + name, query.get(name));
     });
     return list;

@@ -189,4 +189,31 @@ TEST(AppContentCheck, AnUnknownTileKindIsAWarning) {
     EXPECT_EQ(r.warnings[0].rfind(Patterns::FileName(1) + ":2: field 'type': ", 0), 0u) << r.warnings[0];
 }
 
+// The board's word list: without it the game plays on (a warning); a damaged
+// one is named by file, line and field.
+TEST(AppContentCheck, TheNamesListIsOptionalButMustRead) {
+    contentset::Files files = contentset::Valid();
+    files.erase("Names");
+    ContentReport r = Check(files);
+    EXPECT_TRUE(r.Ok()) << r.error;
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("Names"), std::string::npos) << r.warnings[0];
+
+    const struct {
+        const char* text;
+        const char* starts;
+    } cases[] = {
+        {"kind,en,ko\nadj,a,b\nnoun,c,d\n", "Names:1: "},
+        {"kind,ko,en\nadj,a,b\nverb,c,d\n", "Names:3: field 'kind': "},
+        {"kind,ko,en\nadj,a,b\nnoun,,d\n", "Names:3: field 'ko': "},
+        {"kind,ko,en\nadj,a,b\nnoun,c\n", "Names:3: "},
+        {"kind,ko,en\nadj,a,b\n", "Names:2: field 'kind': "},  // no nouns
+    };
+    for (const auto& c : cases) {
+        files["Names"] = c.text;
+        r = Check(files);
+        EXPECT_EQ(r.error.rfind(c.starts, 0), 0u) << c.text << " gave: " << r.error;
+    }
+}
+
 }  // namespace

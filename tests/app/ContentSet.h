@@ -41,6 +41,7 @@ inline Files Valid() {
         "0005\t\xEC\xA2\x85\xEB\xA3\x8C?\tQuit?\n"
         "0018\t\xED\x8E\x98\xEC\x9D\xB4\xEC\xA7\x80?\tOpen the page?\n"
         "0019\thttps://example.com/brimlet\thttps://example.com/brimlet\n";
+    files["Names"] = "kind,ko,en\nadj,\xEC\x9E\x91\xEC\x9D\x80,Tiny\nnoun,\xEC\x97\xAC\xEC\x9A\xB0,Fox\n";
     return files;
 }
 
