@@ -97,11 +97,13 @@ private:
     friend class SceneObject;
 
     // The per-frame lists the scene keeps (bits of `m_listed` and `m_quiet`).
-    enum WalkList : std::uint8_t { kStartList = 1, kFixedList = 2, kUpdateList = 4, kLateList = 8 };
+    enum WalkList : std::uint8_t { kStartList = 1, kFixedList = 2, kUpdateList = 4, kLateList = 8, kAdvanceList = 16 };
     void Quiet(WalkList list);
 
     SceneObject* m_object = nullptr;
     std::uint64_t m_order = 0;  // when the scene took it in; the lists keep this order
+    std::uint64_t m_advanceOrder = 0;  // when the engine took it in to advance each frame (animators)
+    bool m_advanced = false;           // the engine advances it each frame while it is live
     bool m_enabled = true;
     bool m_live = false;        // enabled and the object shown in the hierarchy
     bool m_frameHooks = false;  // in the live tree and takes the per-frame hooks

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <typeinfo>
 #include <cxxabi.h>
 
+#include "engine/Animator.h"
 #include "engine/Engine.h"
 
 namespace engine {
@@ -96,8 +98,9 @@ void Scene::Register(Component* c) {
 
 void Scene::Place(HookList& list, Component* c, Component::WalkList hook, bool wanted) {
     if (((c->m_listed & hook) != 0) == wanted) return;
-    const auto at = std::lower_bound(list.items.begin(), list.items.end(), c->m_order,
-                                     [](const Component* x, std::uint64_t order) { return x->m_order < order; });
+    const auto key = list.key;
+    const auto at = std::lower_bound(list.items.begin(), list.items.end(), c->*key,
+                                     [key](const Component* x, std::uint64_t order) { return x->*key < order; });
     if (wanted) {
         list.items.insert(at, c);
         c->m_listed |= hook;
@@ -110,6 +113,9 @@ void Scene::Place(HookList& list, Component* c, Component::WalkList hook, bool w
 
 void Scene::Relist(Component* c) {
     c->m_live = c->m_enabled && c->m_object && c->m_object->m_activeInHierarchy;
+    if (c->m_advanced || (c->m_listed & Component::kAdvanceList)) {
+        Place(m_animators, c, Component::kAdvanceList, c->m_advanced && c->m_live);
+    }
     if (!c->m_frameHooks) return;
     const bool runs = c->m_live && !c->m_destroyed;
     const auto takes = [&](Component::WalkList hook) { return runs && c->m_started && !(c->m_quiet & hook); };
@@ -124,12 +130,12 @@ void Scene::Relist(Component* c) {
 // list as it is walked (hiding, showing, starting, creating); then the walk
 // finds its place again just after the component it last visited.
 template <typename Run>
-void Scene::Walk(HookList& list, Run run) {
-    const std::uint64_t limit = m_nextOrder;
+void Scene::Walk(HookList& list, std::uint64_t limit, Run run) {
+    const auto key = list.key;
     std::uint64_t version = list.version;
     for (std::size_t i = 0; i < list.items.size();) {
         Component* c = list.items[i];
-        const std::uint64_t order = c->m_order;
+        const std::uint64_t order = c->*key;
         if (order >= limit) break;
         run(c);
         if (list.version == version) {
@@ -139,7 +145,7 @@ void Scene::Walk(HookList& list, Run run) {
         version = list.version;
         i = static_cast<std::size_t>(
             std::upper_bound(list.items.begin(), list.items.end(), order,
-                             [](std::uint64_t o, const Component* x) { return o < x->m_order; }) -
+                             [key](std::uint64_t o, const Component* x) { return o < x->*key; }) -
             list.items.begin());
     }
 }
@@ -245,7 +251,7 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 void Scene::RunPendingStarts() {
     if (m_starts.items.empty()) return;
     // Components added meanwhile wait for the next start point.
-    Walk(m_starts, [this](Component* c) {
+    Walk(m_starts, m_nextOrder, [this](Component* c) {
         c->m_started = true;
         Relist(c);
         c->OnStart();
@@ -254,15 +260,32 @@ void Scene::RunPendingStarts() {
 
 void Scene::RunUpdates() {
     RunPendingStarts();
-    Walk(m_updates, [](Component* c) { c->OnUpdate(); });
+    Walk(m_updates, m_nextOrder, [](Component* c) { c->OnUpdate(); });
 }
 
 void Scene::RunLateUpdates() {
-    Walk(m_lateUpdates, [](Component* c) { c->OnLateUpdate(); });
+    Walk(m_lateUpdates, m_nextOrder, [](Component* c) { c->OnLateUpdate(); });
+}
+
+void Scene::TrackAnimator(Animator* a) {
+    a->m_advanceOrder = m_nextAdvanceOrder++;
+    a->m_advanced = true;
+    Relist(a);
+}
+
+void Scene::ForgetAnimator(Animator* a) {
+    a->m_advanced = false;
+    Relist(a);
+}
+
+void Scene::AdvanceAnimators(float dt) {
+    // Animators taken in during the walk (an animation event showing
+    // another) are reached in this walk too.
+    Walk(m_animators, UINT64_MAX, [dt](Component* c) { static_cast<Animator*>(c)->Advance(dt); });
 }
 
 void Scene::RunFixedUpdates() {
-    Walk(m_fixedUpdates, [](Component* c) { c->OnFixedUpdate(); });
+    Walk(m_fixedUpdates, m_nextOrder, [](Component* c) { c->OnFixedUpdate(); });
 }
 
 }  // namespace engine

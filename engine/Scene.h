@@ -21,6 +21,7 @@
 
 namespace engine {
 
+class Animator;
 class Engine;
 
 class Scene {
@@ -64,6 +65,12 @@ public:
     void RunFixedUpdates();
     void CollectDestroyed();
 
+    // Animators the engine advances each frame while they are live, in the
+    // order they were taken in (engine/Animator.h).
+    void TrackAnimator(Animator* a);
+    void ForgetAnimator(Animator* a);
+    void AdvanceAnimators(float dt);
+
     // The live tree as indented text: name, [tag], (hidden), components.
     std::string Describe() const;
 
@@ -81,9 +88,11 @@ private:
     struct HookList {
         std::vector<Component*> items;
         std::uint64_t version = 0;
+        std::uint64_t Component::*key = &Component::m_order;  // the order kept
     };
+    // `limit`: components of a later `key` are not visited.
     template <typename Run>
-    void Walk(HookList& list, Run run);
+    void Walk(HookList& list, std::uint64_t limit, Run run);
     void Place(HookList& list, Component* c, Component::WalkList hook, bool wanted);
     // Puts `c` on the lists its state calls for, and off the others.
     void Relist(Component* c);
@@ -103,7 +112,9 @@ private:
     HookList m_fixedUpdates;                               // live and started, from here on
     HookList m_updates;
     HookList m_lateUpdates;
+    HookList m_animators{.key = &Component::m_advanceOrder};
     std::uint64_t m_nextOrder = 0;
+    std::uint64_t m_nextAdvanceOrder = 0;
     std::vector<SceneObject*> m_pendingDestroy;
     bool m_building = false;
     bool m_destroyedAny = false;
