@@ -26,6 +26,12 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
+void Component::SetUpdating(bool updating) {
+    if (m_updating == updating) return;
+    m_updating = updating;
+    if (m_object) m_object->GetScene().Relist(this);
+}
+
 void Component::Quiet(WalkList list) {
     m_quiet |= list;
     m_object->GetScene().Relist(this);

@@ -51,6 +51,11 @@ public:
     // Switch on or off ("enabled"); a switched-off component gets no per-frame hooks.
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
+    // Whether OnUpdate is called (while live and started). A component with
+    // nothing to do in its update for a while (a tile at rest) takes itself
+    // off the walk, and back on as soon as it has; true to begin with.
+    bool Updating() const { return m_updating; }
+    void SetUpdating(bool updating);
     // Enabled and on an object shown in the hierarchy (kept by the scene as
     // either changes, so asking costs nothing).
     bool IsLive() const { return m_live; }
@@ -106,6 +111,7 @@ private:
     bool m_advanced = false;           // the engine advances it each frame while it is live
     bool m_enabled = true;
     bool m_live = false;        // enabled and the object shown in the hierarchy
+    bool m_updating = true;     // SetUpdating
     bool m_frameHooks = false;  // in the live tree and takes the per-frame hooks
     std::uint8_t m_listed = 0;  // the lists it is on
     std::uint8_t m_quiet = 0;   // per-frame hooks it leaves empty

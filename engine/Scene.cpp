@@ -121,7 +121,7 @@ void Scene::Relist(Component* c) {
     const auto takes = [&](Component::WalkList hook) { return runs && c->m_started && !(c->m_quiet & hook); };
     Place(m_starts, c, Component::kStartList, runs && !c->m_started);
     Place(m_fixedUpdates, c, Component::kFixedList, takes(Component::kFixedList));
-    Place(m_updates, c, Component::kUpdateList, takes(Component::kUpdateList));
+    Place(m_updates, c, Component::kUpdateList, takes(Component::kUpdateList) && c->m_updating);
     Place(m_lateUpdates, c, Component::kLateList, takes(Component::kLateList));
 }
 

@@ -278,6 +278,33 @@ TEST_F(EngineLifecycle, ComponentLeavingSomeHooksEmptyKeepsTheOnesItHasThroughHi
     EXPECT_EQ(Take(), (HookLog{"B.OnFixedUpdate", "B.OnUpdate", "Late"}));
 }
 
+// A component at rest takes itself off the update walk: it keeps its other
+// hooks, comes back when woken (in the same walk if woken ahead of it), and
+// the choice outlives hiding and showing.
+TEST_F(EngineLifecycle, ComponentNotUpdatingKeepsItsOtherHooksAndIsWokenInOrder) {
+    const unsigned perFrame = hooks::kUpdate | hooks::kLateUpdate;
+    SceneObject* o = eng.GetScene().CreateObject("O");
+    Spy* first = AddSpy(o, "F", perFrame);
+    Spy* resting = AddSpy(eng.GetScene().CreateObject("R"), "R", perFrame);
+    eng.Step(kFrame);
+    Take();
+    resting->SetUpdating(false);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+    resting->Object().SetActive(false);
+    resting->Object().SetActive(true);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+
+    first->onUpdate = [&](Spy& self) {
+        self.onUpdate = nullptr;
+        resting->SetUpdating(true);
+    };
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+    EXPECT_TRUE(resting->Updating());
+}
+
 TEST_F(EngineLifecycle, ShowHookThatHidesItsParentStopsTheShowWalk) {
     SceneObject* parent = nullptr;
     Load([&](engine::Scene& s) {
