@@ -40,9 +40,11 @@ void TileLook::FollowSign() {
 void TileLook::Apply() {
     // A tile copy is shown once, briefly, when it is made and before it is
     // ever laid; it has no pattern then.
-    if (!m_tile || !m_renderer || !m_renderer->sharedMaterial || m_tile->GetState() == State::None) return;
+    if (!m_tile || !m_renderer || m_tile->GetState() == State::None) return;
     const Look look = m_tile->GetPattern().effect == EFFECT::No003 ? Look::Glass : Look::Clay;
-    if (look == m_shown) return;
+    // Every frame of every tile comes here: the renderer is looked at only
+    // when the look changes.
+    if (look == m_shown || !m_renderer->sharedMaterial) return;
     m_shown = look;
     // The tile owns its material by now (it took its own copy at creation to fade alone).
     engine::Color& c = m_renderer->sharedMaterial->color;

@@ -1,7 +1,8 @@
 // The renderer's own share of a frame, with no GPU: building the draw list
 // of the game scene while the bot plays (walking the scene, culling, sorting,
-// laying out text and widgets). Only the build is timed; the game frame that
-// moves the scene between builds is not. Needs no display.
+// laying out text and widgets). Only the build is timed, and its heap
+// allocations counted; the game frame that moves the scene between builds is
+// not. Needs no display.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Allocations.h"
 #include "app/Bot.h"
 #include "app/GameScene.h"
 #include "engine/Engine.h"
@@ -39,18 +41,22 @@ void BM_DrawListBuild(benchmark::State& state) {
         engine.Step(1.0f / 60.0f);
         bot.AfterFrame();
     };
-    // Warm up: runs played and built, so every mesh, picture and glyph is known.
-    for (int i = 0; i < 60 * 120; ++i) {
+    // A short warm-up (the lobby and the first press): what is seen for the
+    // first time later in a run is measured, as the player meets it.
+    for (int i = 0; i < 120; ++i) {
         frame();
         renderer.Render(engine.GetScene(), size);
     }
     long long drawCalls = 0, glyphs = 0, vertices = 0, frames = 0;
     int mostDrawCalls = 0, mostVertices = 0;
+    unsigned long long allocations = 0;
     for (auto _ : state) {
         frame();
+        bench::StartCounting();
         const auto start = std::chrono::steady_clock::now();
         renderer.Render(engine.GetScene(), size);
         const auto stop = std::chrono::steady_clock::now();
+        allocations += bench::StopCounting().thisThread;
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         drawCalls += renderer.Stats().drawCalls;
         glyphs += renderer.Stats().glyphs;
@@ -61,6 +67,7 @@ void BM_DrawListBuild(benchmark::State& state) {
     }
     engine::Text::SetMetrics(nullptr);
     state.counters["draw_calls_mean"] = frames ? static_cast<double>(drawCalls) / static_cast<double>(frames) : 0.0;
+    state.counters["allocs_per_1000"] = frames ? 1000.0 * static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
     state.counters["glyphs_mean"] = frames ? static_cast<double>(glyphs) / static_cast<double>(frames) : 0.0;
     state.counters["draw_calls_max"] = mostDrawCalls;
     state.counters["vertices_mean"] = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;

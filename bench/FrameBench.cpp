@@ -1,19 +1,31 @@
-// What one game frame costs while the bot plays, and whether a run under way
-// allocates: the global allocation functions are replaced to count every heap
-// allocation made during frames of a run in progress. With a display (a real
-// one or Xvfb) the rendered frame is measured too: update plus drawing, its
-// draw calls and its allocations.
+// What a game frame costs while the bot plays, measured the way a player
+// feels it. Each benchmark plays a fixed number of frames after a short
+// warm-up (two seconds: the lobby and the first press), so first sights -
+// pools filling, a picture seen for the first time, an upload - fall inside
+// what is measured. Every figure is the median, 99th percentile and worst
+// frame of the frames of a run under way, printed beside a floor measured in
+// the same run, frame for frame, under the same conditions:
+//
+//   BM_Step/cold    one engine step with every cache flushed before it (as the
+//                   window loop sees it: drawing and other programs evict the
+//                   game between steps); floor: a step of an empty engine,
+//                   flushed the same way.
+//   BM_Step/hot     the same with warm caches.
+//   BM_RenderedFrame  poll, step, draw, swap and wait for the GPU, in a window
+//                   (needs a display: a real one or Xvfb); floor: the same
+//                   poll, draw and swap of an empty scene in the same window.
+//
+// The bot's decision (what to press) is timed apart: it is the test player,
+// not the game. Allocations are counted at the allocator (bench/Allocations.h).
 #include <benchmark/benchmark.h>
 
-// The replacement allocation functions below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <cstdio>
 #include <memory>
-#include <new>
+#include <string>
 
+#include "Allocations.h"
+#include "Measure.h"
 #include "app/Bot.h"
 #include "app/GameScene.h"
 #include "app/Identity.h"
@@ -21,52 +33,18 @@
 #include "core/Player.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
-#include "engine/FrameDriver.h"
 #include "engine/Widgets.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 
 namespace {
-// Allocations seen while `g_counting` is set.
-long long g_allocations = 0;
-bool g_counting = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-// Draws every frame into the hidden window, as the window host would.
-class DrawingHost : public brimlet::BotHost {
-public:
-    DrawingHost(brimlet::Bot& bot, engine::gl::Renderer& renderer, engine::Vector2 size)
-        : BotHost(bot), m_renderer(renderer), m_size(size) {}
-    engine::HostState Poll() override { return {.framebuffer = m_size, .away = false, .draw = true}; }
-    void Draw(engine::Scene& scene, engine::Vector2 framebuffer) override { m_renderer.Render(scene, framebuffer); }
-
-private:
-    engine::gl::Renderer& m_renderer;
-    engine::Vector2 m_size;
-};
+constexpr int kWarmUpFrames = 120;
 
 struct Game {
-    explicit Game(uint64_t seed)
-        : engine(engine::EngineConfig{.seed = seed, .screenSize = brimlet::kReferenceScreen}) {
+    explicit Game(uint64_t seed, engine::Vector2 screen = brimlet::kReferenceScreen)
+        : engine(engine::EngineConfig{.seed = seed, .screenSize = screen}) {
         engine.GetResources().AddRoot(BRIMLET_BENCH_CONTENT_DIR);
         brimlet::RegisterScenes(engine);
         engine.LoadScene(brimlet::kGameScene);
@@ -78,15 +56,13 @@ struct Game {
                                                                           .continueRate = 0.5f,
                                                                           .seed = seed});
         manager = engine.GetScene().FindWithTag(brimlet::kGameManagerTag)->GetComponent<brimlet::GameManager>();
-        host = std::make_unique<brimlet::BotHost>(*bot);
-        driver = std::make_unique<engine::FrameDriver>(engine, *host, engine::FrameDriverConfig{.fixedFrame = kFrame});
     }
-    // From here on every frame is drawn too.
-    void DrawInto(engine::gl::Renderer& renderer, engine::Vector2 size) {
-        host = std::make_unique<DrawingHost>(*bot, renderer, size);
-        driver = std::make_unique<engine::FrameDriver>(engine, *host, engine::FrameDriverConfig{.fixedFrame = kFrame});
+    // The whole frame as the frame driver runs it for the bot's host.
+    void Frame() {
+        bot->BeforeFrame();
+        engine.Step(kFrame);
+        bot->AfterFrame();
     }
-    void Frame() { driver->Frame(); }
     // A run in progress: on the course, not falling or waiting to fall.
     bool RunUnderWay() const {
         const brimlet::State s = manager->GetPlayer().GetState();
@@ -96,56 +72,96 @@ struct Game {
 
     engine::Engine engine;
     std::unique_ptr<brimlet::Bot> bot;
-    std::unique_ptr<brimlet::BotHost> host;
-    std::unique_ptr<engine::FrameDriver> driver;
     brimlet::GameManager* manager = nullptr;
 };
 
-void BM_GameFrame(benchmark::State& state) {
+// Allocations over the frames of runs, and in how many frames they fell.
+struct AllocationTally {
+    unsigned long long game = 0;    // on the game's thread
+    unsigned long long other = 0;   // on other threads (the driver's)
+    long long framesWith = 0;
+    void Add(const bench::AllocationCount& c) {
+        game += c.thisThread;
+        other += c.otherThreads;
+        if (c.thisThread) ++framesWith;
+    }
+};
+
+void Report(benchmark::State& state, const char* what, const bench::Samples& frames, const bench::Samples& floor,
+            double worstAny, const AllocationTally& allocs) {
+    state.counters["p50_us"] = frames.Percentile(0.5);
+    state.counters["p99_us"] = frames.Percentile(0.99);
+    state.counters["worst_us"] = frames.Worst();
+    state.counters["worst_any_us"] = worstAny;  // menus and falls too
+    state.counters["floor_p50_us"] = floor.Percentile(0.5);
+    state.counters["x_floor_p50"] = floor.Percentile(0.5) > 0.0 ? frames.Percentile(0.5) / floor.Percentile(0.5) : 0.0;
+    state.counters["run_frames"] = static_cast<double>(frames.Count());
+    const double perThousand = frames.Count() ? 1000.0 / static_cast<double>(frames.Count()) : 0.0;
+    state.counters["allocs_per_1000"] = static_cast<double>(allocs.game) * perThousand;
+    state.counters["allocs_other_threads_per_1000"] = static_cast<double>(allocs.other) * perThousand;
+    state.counters["frames_allocating"] = static_cast<double>(allocs.framesWith);
+    std::string label = bench::Summary(what, frames, &floor);
+    label += "; " + std::to_string(allocs.game) + " allocations in " + std::to_string(frames.Count()) + " run frames";
+    state.SetLabel(label);
+}
+
+// One engine step of the game beside one of an empty engine.
+void BM_Step(benchmark::State& state, bool cold) {
+    // The floor is made first: the game's engine must be the current one.
+    engine::Engine floor(engine::EngineConfig{.seed = 1, .screenSize = brimlet::kReferenceScreen});
     Game game(1);
-    // Warm up: several whole runs, so pools, routine frames and repeated
-    // pattern groups have all been made once.
-    for (int i = 0; i < 60 * 600; ++i) game.Frame();
-    long long runFrames = 0;
-    long long runAllocations = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) game.Frame();
+    bench::CacheFlush flush;
+    bench::Samples steps, floors, bot;
+    const auto frames = static_cast<std::size_t>(state.max_iterations);
+    steps.Reserve(frames);
+    floors.Reserve(frames);
+    bot.Reserve(frames);
+    AllocationTally allocs;
+    double worstAny = 0.0;
     for (auto _ : state) {
         const bool underWay = game.RunUnderWay();
-        g_allocations = 0;
-        g_counting = underWay;
-        game.Frame();
-        g_counting = false;
+        auto start = bench::Clock::now();
+        game.bot->BeforeFrame();
+        double botUs = bench::MicrosecondsSince(start);
+
+        if (cold) flush();
+        bench::StartCounting();
+        start = bench::Clock::now();
+        game.engine.Step(kFrame);
+        const double stepUs = bench::MicrosecondsSince(start);
+        const bench::AllocationCount counted = bench::StopCounting();
+
+        start = bench::Clock::now();
+        game.bot->AfterFrame();
+        botUs += bench::MicrosecondsSince(start);
+
+        if (cold) flush();
+        start = bench::Clock::now();
+        floor.Step(kFrame);
+        floors.Add(bench::MicrosecondsSince(start));
+
+        state.SetIterationTime(stepUs * 1e-6);
+        bot.Add(botUs);
+        worstAny = std::max(worstAny, stepUs);
         if (underWay) {
-            ++runFrames;
-            runAllocations += g_allocations;
+            steps.Add(stepUs);
+            allocs.Add(counted);
         }
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["frames_per_second_simulated"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["run_frames"] = static_cast<double>(runFrames);
-    state.counters["allocs_per_1000_run_frames"] =
-        runFrames ? 1000.0 * static_cast<double>(runAllocations) / static_cast<double>(runFrames) : 0.0;
+    Report(state, cold ? "cold step" : "hot step", steps, floors, worstAny, allocs);
+    state.counters["bot_p50_us"] = bot.Percentile(0.5);
+    state.counters["bot_p99_us"] = bot.Percentile(0.99);
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Step, cold, true)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(4000);
+BENCHMARK_CAPTURE(BM_Step, hot, false)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(30000);
 
-// One frame with the character standing and nothing requested: the floor cost
-// of the scene walk.
-void BM_IdleFrame(benchmark::State& state) {
-    Game game(2);
-    engine::FrameHost nobody;  // no input, nothing drawn
-    engine::FrameDriver driver(game.engine, nobody, {.fixedFrame = kFrame});
-    for (int i = 0; i < 10; ++i) driver.Frame();
-    for (auto _ : state) driver.Frame();
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
-
-// A frame of a run as the window plays it: the game frame, then drawing it
-// into a hidden window (with the GPU finished, so the time is the whole frame).
-// Needs a display; without one it says so and measures nothing.
+// A frame of a run as the window plays it: poll, step, draw, swap, and the
+// GPU finished, so the time is the whole frame. Needs a display; without one
+// it says so and measures nothing.
 void BM_RenderedFrame(benchmark::State& state) {
     std::string error;
-    auto window = engine::gl::Window::Open(engine::gl::WindowConfig{.visible = false, .vsync = false}, error);
+    auto window = engine::gl::Window::Open(engine::gl::WindowConfig{.vsync = false}, error);
     if (!window) {
         state.SkipWithError(("no window: " + error).c_str());
         return;
@@ -161,35 +177,81 @@ void BM_RenderedFrame(benchmark::State& state) {
         state.SkipWithError(("no renderer: " + error).c_str());
         return;
     }
-    Game game(3);
-    game.DrawInto(*renderer, window->FramebufferSize());
-    // Warm up: runs played and drawn, so every mesh, texture and glyph is on the GPU.
-    for (int i = 0; i < 60 * 120; ++i) game.Frame();
-    long long runFrames = 0, runAllocations = 0, drawCalls = 0, maxDrawCalls = 0;
+    const engine::Vector2 size = window->FramebufferSize();
+    engine::Engine floor(engine::EngineConfig{.seed = 1, .screenSize = size});
+    Game game(3, size);
+    const auto drawn = [&] {
+        window->Poll();
+        game.Frame();
+        renderer->Render(game.engine.GetScene(), size);
+        window->SwapBuffers();
+        renderer->Finish();
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) drawn();
+
+    bench::Samples frames, floors;
+    AllocationTally allocs;  // the game step and building the draw list, on the game's thread
+    unsigned long long driverAllocs = 0, floorAllocs = 0;  // inside GL calls, poll and swap
+    double worstAny = 0.0;
+    long long drawCalls = 0, maxDrawCalls = 0, uploadFrames = 0;
     for (auto _ : state) {
         const bool underWay = game.RunUnderWay();
-        g_allocations = 0;
-        g_counting = underWay;
-        game.Frame();
-        g_counting = false;
+        auto start = bench::Clock::now();
+        bench::StartCounting();
+        window->Poll();
+        bench::AllocationCount present = bench::StopCounting();
+        const auto botStart = bench::Clock::now();
+        game.bot->BeforeFrame();
+        const double botUs = bench::MicrosecondsSince(botStart);
+        bench::StartCounting();
+        game.engine.Step(kFrame);
+        bench::AllocationCount counted = bench::StopCounting();
+        const auto afterStart = bench::Clock::now();
+        game.bot->AfterFrame();
+        const double afterUs = bench::MicrosecondsSince(afterStart);
+        // Drawing is counted apart from the step: most of what it allocates
+        // is the GL driver's own (the floor shows how much); the draw list
+        // builder's alone is counted by BM_DrawListBuild.
+        bench::StartCounting();
+        renderer->Render(game.engine.GetScene(), size);
+        window->SwapBuffers();
         renderer->Finish();
-        if (underWay) {
-            ++runFrames;
-            runAllocations += g_allocations;
-            const long long calls = renderer->Stats().drawCalls;
-            drawCalls += calls;
-            maxDrawCalls = std::max(maxDrawCalls, calls);
-        }
+        const bench::AllocationCount drawing = bench::StopCounting();
+        const double frameUs = bench::MicrosecondsSince(start) - botUs - afterUs;
+        const engine::gl::RenderStats stats = renderer->Stats();
+        driverAllocs += present.thisThread + drawing.thisThread;
+        counted.otherThreads += present.otherThreads + drawing.otherThreads;
+
+        start = bench::Clock::now();
+        bench::StartCounting();
+        window->Poll();
+        floor.Step(kFrame);
+        renderer->Render(floor.GetScene(), size);
+        window->SwapBuffers();
+        renderer->Finish();
+        floorAllocs += bench::StopCounting().thisThread;
+        floors.Add(bench::MicrosecondsSince(start));
+
+        state.SetIterationTime(frameUs * 1e-6);
+        worstAny = std::max(worstAny, frameUs);
+        if (stats.uploads) ++uploadFrames;
+        if (!underWay) continue;
+        frames.Add(frameUs);
+        allocs.Add(counted);
+        drawCalls += stats.drawCalls;
+        maxDrawCalls = std::max<long long>(maxDrawCalls, stats.drawCalls);
     }
+    const double perFrame = 1.0 / static_cast<double>(std::max<long long>(1, state.iterations()));
+    state.counters["draw_allocs_per_frame"] = static_cast<double>(driverAllocs) * perFrame;
+    state.counters["floor_allocs_per_frame"] = static_cast<double>(floorAllocs) * perFrame;
     engine::Text::SetMetrics(nullptr);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["run_frames"] = static_cast<double>(runFrames);
-    state.counters["draw_calls_mean"] = runFrames ? static_cast<double>(drawCalls) / static_cast<double>(runFrames) : 0.0;
+    Report(state, "rendered frame", frames, floors, worstAny, allocs);
+    state.counters["draw_calls_mean"] =
+        frames.Count() ? static_cast<double>(drawCalls) / static_cast<double>(frames.Count()) : 0.0;
     state.counters["draw_calls_max"] = static_cast<double>(maxDrawCalls);
-    state.counters["allocs_per_1000_run_frames"] =
-        runFrames ? 1000.0 * static_cast<double>(runAllocations) / static_cast<double>(runFrames) : 0.0;
+    state.counters["frames_uploading"] = static_cast<double>(uploadFrames);
 }
-BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2400);
 
 }  // namespace
 

@@ -106,6 +106,7 @@ void Tile::Init(int32_t id, int32_t n, const Pattern& pattern) {
     m_ID = id;
     m_pattern = &pattern;
     m_state = State::Stop;
+    SetUpdating(false);  // a tile's update only slides it
     m_wait = m_turn = m_offset = 0;
     m_dummy = 0.0f;
     m_bDummy = m_bCheck = false;
@@ -128,6 +129,7 @@ void Tile::Init(const Tile& tile, float v) {
     m_ID = tile.m_ID;
     m_pattern = tile.m_pattern;
     m_state = State::Stop;
+    SetUpdating(false);
     m_wait = m_turn = m_offset = 0;
     m_bDummy = true;
     m_bCheck = false;
@@ -224,6 +226,7 @@ void Tile::OnUpdate() {
     GetTransform().SetPosition(p);
     if (p != m_target) return;
     m_state = State::Stop;
+    SetUpdating(false);
     if (m_wait != 0) {
         m_turn = m_wait;
         SetSign(m_offset + m_wait);
@@ -234,6 +237,7 @@ void Tile::OnUpdate() {
 
 void Tile::SwitchPosition() {
     m_state = State::Move;
+    SetUpdating(true);
     m_rnl = m_rnl == RnL::Right ? RnL::Left : RnL::Right;
     m_target = Vector3{LaneX(m_rnl), 0.0f, GetTransform().Position().z};
 }
@@ -289,6 +293,7 @@ void Tile::Disappear() {
 void Tile::IsFall(float z) {
     if (GetTransform().Position().z < z - 3.6f) {
         m_state = State::None;
+        SetUpdating(false);
         Object().SetActive(false);
     }
 }

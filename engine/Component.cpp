@@ -12,11 +12,10 @@ Engine& Component::GetEngine() const { return m_object->GetScene().GetEngine(); 
 
 const Time& Component::GetTime() const { return GetEngine().GetTime(); }
 
-bool Component::IsLive() const { return m_enabled && m_object && m_object->ActiveInHierarchy(); }
-
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
+    if (m_object) m_object->GetScene().Relist(this);
     if (!m_object || m_object->IsTemplate() || m_object->GetScene().Building()) return;
     if (!m_object->ActiveInHierarchy() || !m_created) return;
     Scene& scene = m_object->GetScene();
@@ -26,6 +25,23 @@ void Component::SetEnabled(bool enabled) {
         scene.RunHideHooks(this);
     }
 }
+
+void Component::SetUpdating(bool updating) {
+    if (m_updating == updating) return;
+    m_updating = updating;
+    if (m_object) m_object->GetScene().Relist(this);
+}
+
+void Component::Quiet(WalkList list) {
+    m_quiet |= list;
+    m_object->GetScene().Relist(this);
+}
+
+void Component::OnUpdate() { Quiet(kUpdateList); }
+
+void Component::OnLateUpdate() { Quiet(kLateList); }
+
+void Component::OnFixedUpdate() { Quiet(kFixedList); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     return GetEngine().GetScheduler().Start(this, std::move(routine));

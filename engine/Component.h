@@ -15,8 +15,16 @@
 //   OnDestroy     when the component or its object is destroyed.
 //
 // Components of a template object never get hooks; copies do.
+//
+// The frame never asks every component whether it runs: the scene keeps a
+// list per per-frame hook of the live components that take it, updated as
+// components start, are switched on or off, are destroyed and as their
+// objects are shown or hidden. A component that leaves OnUpdate,
+// OnLateUpdate or OnFixedUpdate as it is here leaves that hook's list the
+// first time the empty hook is called, so overrides do not call these.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -43,8 +51,14 @@ public:
     // Switch on or off ("enabled"); a switched-off component gets no per-frame hooks.
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
-    // Enabled and on an object shown in the hierarchy.
-    bool IsLive() const;
+    // Whether OnUpdate is called (while live and started). A component with
+    // nothing to do in its update for a while (a tile at rest) takes itself
+    // off the walk, and back on as soon as it has; true to begin with.
+    bool Updating() const { return m_updating; }
+    void SetUpdating(bool updating);
+    // Enabled and on an object shown in the hierarchy (kept by the scene as
+    // either changes, so asking costs nothing).
+    bool IsLive() const { return m_live; }
 
     // Starts a routine owned by this component; its first step runs now.
     RoutineHandle StartRoutine(Routine routine);
@@ -76,9 +90,10 @@ protected:
     virtual void OnCreate() {}
     virtual void OnShow() {}
     virtual void OnStart() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
-    virtual void OnFixedUpdate() {}
+    // Empty: each takes the component off that hook's list.
+    virtual void OnUpdate();
+    virtual void OnLateUpdate();
+    virtual void OnFixedUpdate();
     virtual void OnHide() {}
     virtual void OnDestroy() {}
 
@@ -86,8 +101,20 @@ private:
     friend class Scene;
     friend class SceneObject;
 
+    // The per-frame lists the scene keeps (bits of `m_listed` and `m_quiet`).
+    enum WalkList : std::uint8_t { kStartList = 1, kFixedList = 2, kUpdateList = 4, kLateList = 8, kAdvanceList = 16 };
+    void Quiet(WalkList list);
+
     SceneObject* m_object = nullptr;
+    std::uint64_t m_order = 0;  // when the scene took it in; the lists keep this order
+    std::uint64_t m_advanceOrder = 0;  // when the engine took it in to advance each frame (animators)
+    bool m_advanced = false;           // the engine advances it each frame while it is live
     bool m_enabled = true;
+    bool m_live = false;        // enabled and the object shown in the hierarchy
+    bool m_updating = true;     // SetUpdating
+    bool m_frameHooks = false;  // in the live tree and takes the per-frame hooks
+    std::uint8_t m_listed = 0;  // the lists it is on
+    std::uint8_t m_quiet = 0;   // per-frame hooks it leaves empty
     bool m_created = false;    // OnCreate has run
     bool m_shown = false;      // OnShow has run without a matching OnHide
     bool m_started = false;    // OnStart has run

@@ -15,7 +15,6 @@ Engine::Engine(EngineConfig config) : m_random(config.seed), m_systemLanguage(st
     m_scheduler = std::make_unique<Scheduler>(m_time);
     m_scene = std::make_unique<Scene>(*this);
     m_input.SetScreenSize(config.screenSize);
-    m_animators.reserve(128);
     m_audioSources.reserve(16);
     s_current = this;
 }
@@ -41,18 +40,13 @@ void Engine::Step(float frameDuration) {
     m_scheduler->RunDelayedCalls();
     m_scheduler->ResumeRoutines();
     const float dt = m_time.Delta();
-    // By index: an animation event may switch other animators on.
-    for (std::size_t i = 0; i < m_animators.size(); ++i) {
-        Animator* a = m_animators[i];
-        if (a && a->IsLive()) a->Advance(dt);
-    }
+    m_scene->AdvanceAnimators(dt);
     m_scene->RunLateUpdates();
     for (AudioSource* s : m_audioSources) {
         if (s->IsLive()) s->Advance(dt);
     }
     if (m_audioOutput) m_audioOutput->Follow(m_audioSources, m_time.Paused() || m_time.Scale() <= 0.0f);
     m_scene->CollectDestroyed();
-    std::erase(m_animators, nullptr);
     m_inFrame = false;
     if (m_asyncLoad && !m_asyncLoad->m_done) AdvanceLoad();
     if (m_pendingLoad) {
@@ -129,12 +123,11 @@ void Engine::LoadNow(const std::string& name) {
 
 void Engine::SetScreenSize(Vector2 pixels) { m_input.SetScreenSize(pixels); }
 
-void Engine::RegisterAnimator(Animator* a) { m_animators.push_back(a); }
+// The scene keeps the live ones in a list of their own (the object's scene:
+// during the scene's teardown the engine no longer holds it).
+void Engine::RegisterAnimator(Animator* a) { a->Object().GetScene().TrackAnimator(a); }
 
-void Engine::UnregisterAnimator(Animator* a) {
-    // Null the slot rather than erase: this may run while the list is walked.
-    std::replace(m_animators.begin(), m_animators.end(), a, static_cast<Animator*>(nullptr));
-}
+void Engine::UnregisterAnimator(Animator* a) { a->Object().GetScene().ForgetAnimator(a); }
 
 void Engine::RegisterAudioSource(AudioSource* s) { m_audioSources.push_back(s); }
 

@@ -164,7 +164,6 @@ private:
     bool m_quitRequested = false;
     std::string m_sceneName;
     std::optional<std::string> m_pendingLoad;
-    std::vector<Animator*> m_animators;
     std::vector<AudioSource*> m_audioSources;
     bool m_inFrame = false;
     static inline Engine* s_current = nullptr;

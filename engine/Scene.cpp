@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <typeinfo>
 #include <cxxabi.h>
 
+#include "engine/Animator.h"
 #include "engine/Engine.h"
 
 namespace engine {
 
 Scene::Scene(Engine& engine) : m_engine(&engine) {
     m_components.reserve(512);
-    m_frameComponents.reserve(256);
+    for (HookList* list : {&m_starts, &m_fixedUpdates, &m_updates, &m_lateUpdates}) list->items.reserve(256);
     m_pendingDestroy.reserve(16);
 }
 
@@ -89,9 +91,63 @@ SceneObject* Scene::Instantiate(const SceneObject& original, SceneObject* parent
 
 void Scene::Register(Component* c) {
     m_components.push_back(c);
-    if (!c->TakesFrameHooks()) return;
-    m_frameComponents.push_back(c);
-    ++m_pendingStarts;
+    c->m_order = m_nextOrder++;
+    c->m_frameHooks = c->TakesFrameHooks();
+    Relist(c);
+}
+
+void Scene::Place(HookList& list, Component* c, Component::WalkList hook, bool wanted) {
+    if (((c->m_listed & hook) != 0) == wanted) return;
+    const auto key = list.key;
+    const auto at = std::lower_bound(list.items.begin(), list.items.end(), c->*key,
+                                     [key](const Component* x, std::uint64_t order) { return x->*key < order; });
+    if (wanted) {
+        list.items.insert(at, c);
+        c->m_listed |= hook;
+    } else {
+        list.items.erase(at);
+        c->m_listed &= static_cast<std::uint8_t>(~hook);
+    }
+    ++list.version;
+}
+
+void Scene::Relist(Component* c) {
+    c->m_live = c->m_enabled && c->m_object && c->m_object->m_activeInHierarchy;
+    if (c->m_advanced || (c->m_listed & Component::kAdvanceList)) {
+        Place(m_animators, c, Component::kAdvanceList, c->m_advanced && c->m_live);
+    }
+    if (!c->m_frameHooks) return;
+    const bool runs = c->m_live && !c->m_destroyed;
+    const auto takes = [&](Component::WalkList hook) { return runs && c->m_started && !(c->m_quiet & hook); };
+    Place(m_starts, c, Component::kStartList, runs && !c->m_started);
+    Place(m_fixedUpdates, c, Component::kFixedList, takes(Component::kFixedList));
+    Place(m_updates, c, Component::kUpdateList, takes(Component::kUpdateList) && c->m_updating);
+    Place(m_lateUpdates, c, Component::kLateList, takes(Component::kLateList));
+}
+
+// Visits, in order, each component on the list when the walk gets to it,
+// among those added to the scene before the walk began. Hooks may change the
+// list as it is walked (hiding, showing, starting, creating); then the walk
+// finds its place again just after the component it last visited.
+template <typename Run>
+void Scene::Walk(HookList& list, std::uint64_t limit, Run run) {
+    const auto key = list.key;
+    std::uint64_t version = list.version;
+    for (std::size_t i = 0; i < list.items.size();) {
+        Component* c = list.items[i];
+        const std::uint64_t order = c->*key;
+        if (order >= limit) break;
+        run(c);
+        if (list.version == version) {
+            ++i;
+            continue;
+        }
+        version = list.version;
+        i = static_cast<std::size_t>(
+            std::upper_bound(list.items.begin(), list.items.end(), order,
+                             [key](std::uint64_t o, const Component* x) { return o < x->*key; }) -
+            list.items.begin());
+    }
 }
 
 void Scene::RunShowHooks(Component* c) {
@@ -145,6 +201,7 @@ void Scene::DestroyNow(SceneObject* object) {
     for (auto& c : object->m_components) {
         if (c->m_created && !c->m_destroyed) c->OnDestroy();
         c->m_destroyed = true;
+        Relist(c.get());
         m_engine->GetScheduler().ForgetOwner(c.get());
     }
     m_destroyedAny = true;
@@ -156,7 +213,6 @@ void Scene::CollectDestroyed() {
     if (!m_destroyedAny) return;
     m_destroyedAny = false;
     std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
-    std::erase_if(m_frameComponents, [](Component* c) { return c->m_destroyed; });
     std::erase_if(m_roots, [](SceneObject* o) { return o->m_destroyed; });
     for (auto& o : m_objects) {
         if (!o->m_destroyed) std::erase_if(o->m_children, [](SceneObject* ch) { return ch->m_destroyed; });
@@ -193,46 +249,43 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 }
 
 void Scene::RunPendingStarts() {
-    if (m_pendingStarts == 0) return;
-    std::size_t remaining = 0;
-    // By index up to the count at the start: components added meanwhile wait.
-    const std::size_t count = m_frameComponents.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_frameComponents[i];
-        if (c->m_started || c->m_destroyed) continue;
-        if (!c->IsLive()) {
-            ++remaining;
-            continue;
-        }
+    if (m_starts.items.empty()) return;
+    // Components added meanwhile wait for the next start point.
+    Walk(m_starts, m_nextOrder, [this](Component* c) {
         c->m_started = true;
+        Relist(c);
         c->OnStart();
-    }
-    m_pendingStarts = remaining + (m_frameComponents.size() - count);
+    });
 }
 
 void Scene::RunUpdates() {
     RunPendingStarts();
-    const std::size_t count = m_frameComponents.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_frameComponents[i];
-        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnUpdate();
-    }
+    Walk(m_updates, m_nextOrder, [](Component* c) { c->OnUpdate(); });
 }
 
 void Scene::RunLateUpdates() {
-    const std::size_t count = m_frameComponents.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_frameComponents[i];
-        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnLateUpdate();
-    }
+    Walk(m_lateUpdates, m_nextOrder, [](Component* c) { c->OnLateUpdate(); });
+}
+
+void Scene::TrackAnimator(Animator* a) {
+    a->m_advanceOrder = m_nextAdvanceOrder++;
+    a->m_advanced = true;
+    Relist(a);
+}
+
+void Scene::ForgetAnimator(Animator* a) {
+    a->m_advanced = false;
+    Relist(a);
+}
+
+void Scene::AdvanceAnimators(float dt) {
+    // Animators taken in during the walk (an animation event showing
+    // another) are reached in this walk too.
+    Walk(m_animators, UINT64_MAX, [dt](Component* c) { static_cast<Animator*>(c)->Advance(dt); });
 }
 
 void Scene::RunFixedUpdates() {
-    const std::size_t count = m_frameComponents.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_frameComponents[i];
-        if (c->m_started && !c->m_destroyed && c->IsLive()) c->OnFixedUpdate();
-    }
+    Walk(m_fixedUpdates, m_nextOrder, [](Component* c) { c->OnFixedUpdate(); });
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 // never run. `Instantiate` copies a template (or any object) into the tree.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 namespace engine {
 
+class Animator;
 class Engine;
 
 class Scene {
@@ -55,12 +57,19 @@ public:
     // Destroys every object that is not kept across loads, at once.
     void Clear();
 
-    // Frame walk, driven by Engine::Step.
+    // Frame walk, driven by Engine::Step. Each walk goes over its own list of
+    // the live components that take that hook, in the order they were added.
     void RunPendingStarts();
     void RunUpdates();
     void RunLateUpdates();
     void RunFixedUpdates();
     void CollectDestroyed();
+
+    // Animators the engine advances each frame while they are live, in the
+    // order they were taken in (engine/Animator.h).
+    void TrackAnimator(Animator* a);
+    void ForgetAnimator(Animator* a);
+    void AdvanceAnimators(float dt);
 
     // The live tree as indented text: name, [tag], (hidden), components.
     std::string Describe() const;
@@ -72,6 +81,22 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+
+    // Live components that take one per-frame hook, in the order they were
+    // added. `version` counts changes, so a walk knows when to find its
+    // place again.
+    struct HookList {
+        std::vector<Component*> items;
+        std::uint64_t version = 0;
+        std::uint64_t Component::*key = &Component::m_order;  // the order kept
+    };
+    // `limit`: components of a later `key` are not visited.
+    template <typename Run>
+    void Walk(HookList& list, std::uint64_t limit, Run run);
+    void Place(HookList& list, Component* c, Component::WalkList hook, bool wanted);
+    // Puts `c` on the lists its state calls for, and off the others.
+    void Relist(Component* c);
+
     void Register(Component* c);
     void RunShowHooks(Component* c);
     void RunHideHooks(Component* c);
@@ -83,9 +108,14 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_objects;  // live tree and templates
     std::vector<SceneObject*> m_roots;                     // live roots, in creation order
     std::vector<Component*> m_components;                  // live-tree components
-    std::vector<Component*> m_frameComponents;             // those of them that take frame hooks
+    HookList m_starts;                                     // live, not yet started
+    HookList m_fixedUpdates;                               // live and started, from here on
+    HookList m_updates;
+    HookList m_lateUpdates;
+    HookList m_animators{.key = &Component::m_advanceOrder};
+    std::uint64_t m_nextOrder = 0;
+    std::uint64_t m_nextAdvanceOrder = 0;
     std::vector<SceneObject*> m_pendingDestroy;
-    std::size_t m_pendingStarts = 0;
     bool m_building = false;
     bool m_destroyedAny = false;
 };

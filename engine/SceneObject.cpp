@@ -55,6 +55,7 @@ void SceneObject::RefreshActive(bool parentActive) {
     const bool now = parentActive && m_activeSelf && !m_isTemplate && !m_destroyed;
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
+    for (const auto& c : m_components) m_scene->Relist(c.get());
     if (now) {
         RunShowHooks();
         // A hook may have hidden this object again; then the children stay hidden.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/DrawList.h"
 #include "engine/Font.h"
@@ -429,20 +431,39 @@ struct Renderer::Impl {
     uint64_t atlasVersion = 0;
     int atlasWidth = 0, atlasHeight = 0;
 
+    // GPU copies by the scene object they copy: a sorted array with room kept
+    // ahead, so the first sight of a mesh or picture mid-run allocates nothing
+    // (a hash map would allocate a node for it).
+    template <typename Key, typename Value>
+    struct CopyTable {
+        std::vector<std::pair<const Key*, Value>> slots;
+        Value& operator[](const Key* key) {
+            auto at = std::lower_bound(slots.begin(), slots.end(), key,
+                                       [](const auto& slot, const Key* k) { return std::less<>{}(slot.first, k); });
+            if (at == slots.end() || at->first != key) at = slots.insert(at, {key, Value{}});
+            return at->second;
+        }
+        auto begin() { return slots.begin(); }
+        auto end() { return slots.end(); }
+        auto erase(typename std::vector<std::pair<const Key*, Value>>::iterator it) { return slots.erase(it); }
+        void reserve(std::size_t n) { slots.reserve(n); }
+        void clear() { slots.clear(); }
+    };
+
     // The GPU copies, each of the `serial` of what the builder learnt of it.
     struct GpuMesh {
         std::weak_ptr<const Mesh> owner;
         uint64_t serial = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
     };
-    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    CopyTable<Mesh, GpuMesh> meshes;
     GpuMesh square;  // the sprite square
     struct GpuTexture {
         std::weak_ptr<const Texture> owner;
         uint64_t serial = 0;
         GLuint id = 0;
     };
-    std::unordered_map<const Texture*, GpuTexture> textures;
+    CopyTable<Texture, GpuTexture> textures;
     std::vector<GLuint> pages;  // the interface's texture pages
 
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
@@ -641,8 +662,8 @@ bool Renderer::Impl::Init(std::string& error) {
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, glyph)));
     glBindVertexArray(0);
 
-    meshes.reserve(128);
-    textures.reserve(64);
+    meshes.reserve(512);
+    textures.reserve(256);
     pages.reserve(InterfacePages::kMost);
     return true;
 }

@@ -599,6 +599,25 @@ TEST_P(ArtTileLooks, GlassIsTintedWhileTheTileKeepsItsOwnOpacity) {
               Tiles().TileAt(1)->Object().GetComponent<engine::MeshRenderer>()->sharedMaterial);
 }
 
+// A tile laid again while shown (it is never hidden in between) takes the new
+// pattern's look in that frame, however long its look had nothing to do.
+TEST_P(ArtTileLooks, ATileLaidAgainWhileShownTakesTheNewLookInThatFrame) {
+    const bool glass = static_cast<brimlet::EFFECT>(GetParam()) == brimlet::EFFECT::No003;
+    brimlet::Tile* tile = Tiles().TileAt(2);
+    ASSERT_NE(tile, nullptr);
+    auto* look = tile->Object().GetComponent<brimlet::TileLook>();
+    Frames(30);
+    ASSERT_EQ(look->ShowsGlass(), glass);
+    brimlet::Pattern other = tile->GetPattern();
+    other.effect = glass ? brimlet::EFFECT::No000 : brimlet::EFFECT::No003;
+    tile->SetPattern(other);
+    Frames(1);
+    EXPECT_EQ(look->ShowsGlass(), !glass);
+    tile->SetPattern(Tiles().TileAt(3)->GetPattern());
+    Frames(1);
+    EXPECT_EQ(look->ShowsGlass(), glass);
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, ArtTileLooks,
                          ::testing::Values(static_cast<int>(brimlet::EFFECT::No000), static_cast<int>(brimlet::EFFECT::No001),
                                            static_cast<int>(brimlet::EFFECT::No002), static_cast<int>(brimlet::EFFECT::No003),

@@ -297,6 +297,41 @@ TEST_F(EngineAnimator, EventThatPlaysAnotherStateEndsTheEventsOfThatStep) {
     EXPECT_EQ(animator->StateTime(), 0.0f);
 }
 
+// Animators advance in the order they were created, each when the walk
+// reaches it: one an event shows ahead of the walk advances in that frame,
+// one shown behind it waits for the next.
+TEST(EngineAnimatorOrder, AnEventShowingOtherAnimatorsAdvancesOnlyThoseAheadOfTheWalk) {
+    HookLog log;
+    engine::Engine eng;
+    const auto animated = [&](const char* name, const char* label) {
+        engine::SceneObject* o = eng.GetScene().CreateObject(name);
+        o->AddComponent<Spy>(label, &log, hooks::kMessage)->messages = {"Blink"};
+        o->SetActive(false);
+        o->AddComponent<engine::Animator>()->SetController(MakeController());
+        o->SetActive(true);
+        return o;
+    };
+    struct Shower : engine::ComponentOf<Shower> {
+        std::vector<engine::SceneObject*> show;
+        bool OnMessage(std::string_view name) override {
+            if (name != "Blink") return false;
+            for (engine::SceneObject* o : show) o->SetActive(true);
+            return true;
+        }
+    };
+    engine::SceneObject* first = animated("First", "F");
+    engine::SceneObject* second = animated("Second", "S");
+    engine::SceneObject* third = animated("Third", "T");
+    second->AddComponent<Shower>()->show = {first, third};
+    first->SetActive(false);
+    third->SetActive(false);
+
+    eng.Step(0.6f);
+    EXPECT_EQ(std::exchange(log, {}), (HookLog{"S.Blink", "T.Blink"}));
+    eng.Step(0.6f);
+    EXPECT_EQ(std::exchange(log, {}), (HookLog{"F.Blink"}));
+}
+
 TEST_F(EngineAnimator, CopiesShareTheControllerAndPlayOnTheirOwn) {
     engine::SceneObject* copy = eng.GetScene().Instantiate(*object, nullptr, false);
     auto* other = copy->GetComponent<engine::Animator>();

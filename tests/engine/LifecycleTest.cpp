@@ -197,6 +197,114 @@ TEST_F(EngineLifecycle, HidingAndCreatingFromInsideUpdateDoesNotBreakTheWalk) {
     for (const Spy* m : made) EXPECT_EQ(m->updates, 1);
 }
 
+// The walk goes by the order components were added, whatever the hooks show
+// on the way: an object shown ahead of the walk is updated in that walk, one
+// shown behind it waits for the next frame.
+TEST_F(EngineLifecycle, ShowingFromInsideUpdateUpdatesWhatIsAheadOfTheWalkOnly) {
+    const unsigned perFrame = hooks::kStart | hooks::kUpdate | hooks::kLateUpdate;
+    SceneObject* early = eng.GetScene().CreateObject("Early");
+    SceneObject* middle = eng.GetScene().CreateObject("Middle");
+    SceneObject* late = eng.GetScene().CreateObject("Late");
+    AddSpy(early, "E", perFrame);
+    Spy* m = AddSpy(middle, "M", perFrame);
+    AddSpy(late, "L", perFrame);
+    eng.Step(kFrame);
+    early->SetActive(false);
+    late->SetActive(false);
+    eng.Step(kFrame);
+    Take();
+
+    m->onUpdate = [&](Spy& self) {
+        self.onUpdate = nullptr;
+        early->SetActive(true);
+        late->SetActive(true);
+    };
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"M.OnUpdate", "L.OnUpdate", "E.OnLateUpdate", "M.OnLateUpdate", "L.OnLateUpdate"}));
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(),
+              (HookLog{"E.OnUpdate", "M.OnUpdate", "L.OnUpdate", "E.OnLateUpdate", "M.OnLateUpdate", "L.OnLateUpdate"}));
+}
+
+// A component that waits hidden for many frames (a screen not yet opened)
+// starts in the first frame it is shown, before that frame's updates, and in
+// the order components were added among those starting with it.
+TEST_F(EngineLifecycle, ComponentsHiddenForManyFramesStartWhenFirstShownInTheOrderAdded) {
+    const unsigned perFrame = hooks::kStart | hooks::kUpdate;
+    SceneObject* screen = eng.GetScene().CreateObject("Screen");
+    AddSpy(screen, "S", perFrame);
+    screen->SetActive(false);
+    AddSpy(eng.GetScene().CreateObject("Now"), "N", perFrame);
+    SceneObject* other = eng.GetScene().CreateObject("Other");
+    AddSpy(other, "O", perFrame);
+    other->SetActive(false);
+    for (int i = 0; i < 30; ++i) eng.Step(kFrame);
+    EXPECT_EQ(Take().front(), "N.OnStart");
+    other->SetActive(true);
+    screen->SetActive(true);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"S.OnStart", "O.OnStart", "S.OnUpdate", "N.OnUpdate", "O.OnUpdate"}));
+}
+
+// Overrides only the late update; the other per-frame hooks are the empty
+// ones every component has.
+class LateOnly : public engine::ComponentOf<LateOnly> {
+public:
+    explicit LateOnly(HookLog* log) : m_log(log) {}
+    LateOnly(const LateOnly&) = default;
+
+protected:
+    void OnLateUpdate() override { m_log->push_back("Late"); }
+
+private:
+    HookLog* m_log;
+};
+
+TEST_F(EngineLifecycle, ComponentLeavingSomeHooksEmptyKeepsTheOnesItHasThroughHidingAndSwitching) {
+    SceneObject* o = eng.GetScene().CreateObject("O");
+    auto* late = o->AddComponent<LateOnly>(&log);
+    AddSpy(o, "B", hooks::kUpdate | hooks::kFixedUpdate);
+    eng.Step(0.02f);
+    EXPECT_EQ(Take(), (HookLog{"B.OnFixedUpdate", "B.OnUpdate", "Late"}));
+    o->SetActive(false);
+    eng.Step(0.02f);
+    EXPECT_TRUE(Take().empty());
+    o->SetActive(true);
+    late->SetEnabled(false);
+    eng.Step(0.02f);
+    EXPECT_EQ(Take(), (HookLog{"B.OnFixedUpdate", "B.OnUpdate"}));
+    late->SetEnabled(true);
+    eng.Step(0.02f);
+    EXPECT_EQ(Take(), (HookLog{"B.OnFixedUpdate", "B.OnUpdate", "Late"}));
+}
+
+// A component at rest takes itself off the update walk: it keeps its other
+// hooks, comes back when woken (in the same walk if woken ahead of it), and
+// the choice outlives hiding and showing.
+TEST_F(EngineLifecycle, ComponentNotUpdatingKeepsItsOtherHooksAndIsWokenInOrder) {
+    const unsigned perFrame = hooks::kUpdate | hooks::kLateUpdate;
+    SceneObject* o = eng.GetScene().CreateObject("O");
+    Spy* first = AddSpy(o, "F", perFrame);
+    Spy* resting = AddSpy(eng.GetScene().CreateObject("R"), "R", perFrame);
+    eng.Step(kFrame);
+    Take();
+    resting->SetUpdating(false);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+    resting->Object().SetActive(false);
+    resting->Object().SetActive(true);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+
+    first->onUpdate = [&](Spy& self) {
+        self.onUpdate = nullptr;
+        resting->SetUpdating(true);
+    };
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
+    EXPECT_TRUE(resting->Updating());
+}
+
 TEST_F(EngineLifecycle, ShowHookThatHidesItsParentStopsTheShowWalk) {
     SceneObject* parent = nullptr;
     Load([&](engine::Scene& s) {
