@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/DrawList.h"
