@@ -145,7 +145,9 @@ void Leaderboard::Fill() {
             case BoardView::Note::Unreachable: note = Say(kUnreachable); break;
             case BoardView::Note::Connecting: note = Say(kConnecting); break;
         }
-        if (m_view.pending > 0) {
+        // With no board set the runs wait for one (every run counts towards
+        // what a player can afford there), but there is nothing to wait for yet.
+        if (m_view.pending > 0 && m_view.note != BoardView::Note::LocalOnly) {
             note += (note.empty() ? "" : "\n") + Say(kWaiting) + " " + std::to_string(m_view.pending);
         }
         m_wiring.note->SetText(note);
