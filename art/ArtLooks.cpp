@@ -77,8 +77,11 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
                        (cy - Vector3::Dot(p, up)) * scale + static_cast<float>(big) * 0.5f, Vector3::Dot(p, forward)};
     };
 
+    // Each pixel keeps the nearest face's number (0: none) and the faces their
+    // lit colour: a face is flat, and a number is a quarter of a colour's bytes.
     std::vector<float> depth(static_cast<std::size_t>(big * big), 1e9f);
-    std::vector<Color> colour(static_cast<std::size_t>(big * big), Color{0, 0, 0, 0});
+    std::vector<uint32_t> face(static_cast<std::size_t>(big * big), 0);
+    std::vector<Color> faces{Color{0, 0, 0, 0}};
     const auto& pos = mesh->positions;
     const auto triangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
         const Vector3 a = toPixel(pos[i0]), b = toPixel(pos[i1]), c = toPixel(pos[i2]);
@@ -93,6 +96,8 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
                         v.b * (palette::Ambient.b + sun.b * diffuse), 1.0f};
         const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         if (std::abs(area) < 1e-6f) return;
+        const auto number = static_cast<uint32_t>(faces.size());
+        faces.push_back(lit);
         const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
         const int x1 = std::min(big - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
@@ -108,7 +113,7 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
                 const auto i = static_cast<std::size_t>(y * big + x);
                 if (z >= depth[i]) continue;
                 depth[i] = z;
-                colour[i] = lit;
+                face[i] = number;
             }
         }
     };
@@ -130,7 +135,7 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
         for (int x = 0; x < pixels; ++x) {
             Color sum{0, 0, 0, 0};
             for (int k = 0; k < 4; ++k) {
-                const Color& c = colour[static_cast<std::size_t>((y * 2 + k / 2) * big + x * 2 + k % 2)];
+                const Color& c = faces[face[static_cast<std::size_t>((y * 2 + k / 2) * big + x * 2 + k % 2)]];
                 sum = Color{sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
             }
             uint8_t* out = &texture->rgba[static_cast<std::size_t>((y * pixels + x) * 4)];
