@@ -11,43 +11,19 @@
 //
 // Usage: node tests/web/board_test.mjs [--site DIR] [--board PROGRAM] [--out DIR]
 //   BRIMLET_CHROMIUM names the browser (default: chromium on PATH).
-import { chromium } from 'playwright-core';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { checks, launchBrowser, option, root } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const args = process.argv.slice(2);
-function option(name, fallback) {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-}
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
 const boardProgram = path.resolve(option('--board', path.join(root, 'build', 'default', 'brimlet-board')));
 const out = path.resolve(option('--out', path.join(root, 'build', 'web', 'test-output')));
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
-function fatal(message) {
-  console.error(`board test: ${message}`);
-  process.exit(1);
-}
-function findBrowser() {
-  if (process.env.BRIMLET_CHROMIUM) return process.env.BRIMLET_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* next */ }
-  }
-  fatal('no Chromium found: install Debian\'s chromium or set BRIMLET_CHROMIUM');
-}
+const checked = checks('board test');
+const { check, fatal } = checked;
 
 // Every wait waits on the game or the board; the wall clock only bounds a
 // wait, so that a hung page fails instead of hanging.
@@ -120,9 +96,7 @@ const address = await new Promise((resolve, reject) => {
 });
 const api = async (p) => (await fetch(`${address}${p}`)).json();
 
-const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
-if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: findBrowser(), headless: true, args: launchArgs });
+const browser = await launchBrowser(fatal);
 const context = await browser.newContext({
   viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, hasTouch: true, isMobile: true, locale: 'en-US',
 });
@@ -190,7 +164,7 @@ try {
   await writeFile(path.join(out, 'board.png'), await page.locator('#canvas').screenshot());
   console.log(`     ${Date.now() - started} ms of wall time`);
 } catch (e) {
-  failures++;
+  checked.failures++;
   console.error(`board test: ${e.stack || e}`);
 } finally {
   await writeFile(path.join(out, 'board-console.txt'), consoleLines.join('\n') + '\n');
@@ -199,8 +173,8 @@ try {
   await new Promise((r) => board.once('exit', r));
   await rm(data, { recursive: true, force: true });
 }
-if (failures > 0) {
-  console.error(`board test: ${failures} check(s) failed; the page's console is in ${path.relative(root, out)}/board-console.txt`);
+if (checked.failures > 0) {
+  console.error(`board test: ${checked.failures} check(s) failed; the page's console is in ${path.relative(root, out)}/board-console.txt`);
   process.exit(1);
 }
 console.log('board test: all checks passed');

@@ -12,43 +12,17 @@
 //
 // Usage: node tests/web/browser_test.mjs [--site DIR] [--out DIR]
 //   BRIMLET_CHROMIUM names the browser (default: chromium on PATH).
-import { chromium } from 'playwright-core';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { checks, launchBrowser, option, root } from './harness.mjs';
 import { serve } from '../../web/serve.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const args = process.argv.slice(2);
-function option(name, fallback) {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-}
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
 const out = path.resolve(option('--out', path.join(root, 'build', 'web', 'test-output')));
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
-function fatal(message) {
-  console.error(`browser test: ${message}`);
-  process.exit(1);
-}
-
-function findBrowser() {
-  if (process.env.BRIMLET_CHROMIUM) return process.env.BRIMLET_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* next */ }
-  }
-  fatal('no Chromium found: install Debian\'s chromium or set BRIMLET_CHROMIUM');
-}
+const checked = checks('browser test');
+const { check, fatal } = checked;
 
 // --- Helpers on the page ----------------------------------------------------
 // Every wait below waits on the game: its screens, its frames, its own time
@@ -251,9 +225,7 @@ if (!existsSync(path.join(site, 'index.html')) || !existsSync(path.join(site, 'b
 await mkdir(out, { recursive: true });
 const server = await serve(site);
 const address = `http://127.0.0.1:${server.address().port}/`;
-const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
-if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: findBrowser(), headless: true, args: launchArgs });
+const browser = await launchBrowser(fatal);
 const context = await browser.newContext({
   viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true, locale: 'en-US',
 });
@@ -570,5 +542,5 @@ try {
 }
 const errors = consoleLines.filter((l) => l.startsWith('page error') || l.startsWith('error'));
 for (const l of errors) console.log(`     console: ${l}`);
-if (failures) fatal(`${failures} check(s) failed (page console in ${path.relative(root, out)}/console.txt)`);
+if (checked.failures) fatal(`${checked.failures} check(s) failed (page console in ${path.relative(root, out)}/console.txt)`);
 console.log('browser test: all checks passed');

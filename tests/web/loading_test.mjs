@@ -24,45 +24,21 @@
 //
 // Usage: node tests/web/loading_test.mjs [--site DIR] [--strict] [--only PART,...]
 //   parts: network, failure, offline, sideways, pacing
-import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { checks, launchBrowser, option, root } from './harness.mjs';
 import { serve } from '../../web/serve.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const args = process.argv.slice(2);
-function option(name, fallback) {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-}
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
 const strict = args.includes('--strict');
 const only = option('--only', '').split(',').filter(Boolean);
 const runs = (part) => !only.length || only.includes(part);
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
-function fatal(message) {
-  console.error(`loading test: ${message}`);
-  process.exit(1);
-}
-function findBrowser() {
-  if (process.env.BRIMLET_CHROMIUM) return process.env.BRIMLET_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* next */ }
-  }
-  fatal('no Chromium found: install Debian\'s chromium or set BRIMLET_CHROMIUM');
-}
+const checked = checks('loading test');
+const { check, fatal } = checked;
 
 // Waits are on the page's and the game's own state; the wall clock only
 // bounds them, so that a hung page fails instead of hanging.
@@ -118,9 +94,7 @@ async function playOneHop(page) {
 if (!existsSync(path.join(site, 'sw.js')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
   fatal(`no browser build in ${site}: build it with cmake --preset web && cmake --build --preset web`);
 }
-const launchArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
-if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: findBrowser(), headless: true, args: launchArgs });
+const browser = await launchBrowser(fatal);
 const phone = (scale = 3, extra = {}) => ({
   viewport: { width: 390, height: 844 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true, locale: 'en-US',
   ...extra,
@@ -433,5 +407,5 @@ try {
   server.close();
   gzipServer.close();
 }
-if (failures) fatal(`${failures} check(s) failed`);
+if (checked.failures) fatal(`${checked.failures} check(s) failed`);
 console.log('loading test: all checks passed');
