@@ -28,6 +28,7 @@
 #include "engine/FrameDriver.h"
 #include "engine/GameServices.h"
 #include "tests/common/EngineFakes.h"
+#include "tests/common/ReplayListener.h"
 
 namespace {
 
@@ -36,25 +37,6 @@ using brimlet::Replay;
 struct Played {
     std::vector<brimlet::RunRecord> runs;
     std::vector<std::vector<uint8_t>> submitted;  // what the game services client was handed
-};
-
-// Hands each banked run's replay to the test.
-class Listener final : public engine::GameServicesClient {
-public:
-    explicit Listener(std::vector<std::vector<uint8_t>>& out) : m_out(out) {}
-    void Initialize(const Configuration&) override {}
-    void Activate() override {}
-    bool IsActive() const override { return true; }
-    void Authenticate(std::function<void(bool)> done) override { done(false); }
-    bool IsAuthenticated() const override { return false; }
-    std::string GetIdToken() const override { return {}; }
-    void SignOut() override {}
-    void ReportScore(int64_t, const std::string&, std::function<void(bool)> done) override { done(false); }
-    void ShowLeaderboard(const std::string&) override {}
-    void SubmitReplay(int64_t, std::vector<uint8_t> replay) override { m_out.push_back(std::move(replay)); }
-
-private:
-    std::vector<std::vector<uint8_t>>& m_out;
 };
 
 // `runs` bot runs in one game; the game is gone when this returns (one game a process at a time).
@@ -67,7 +49,7 @@ Played PlayRuns(int runs, uint64_t seed, float frame, int course = 0) {
     config.store = brimlet::kStoreConfig;
     config.screenSize = brimlet::kReferenceScreen;
     engine::Engine engine(config);
-    engine.SetGameServices(std::make_unique<Listener>(played.submitted));
+    engine.SetGameServices(std::make_unique<enginefakes::ReplayListener>(played.submitted));
     engine.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
     // Gold to shop with from the first run, so later runs start at other levels.
     engine.GetStore().Set("Gold", 5000);
@@ -209,7 +191,7 @@ TEST(AppVerify, AReplayWatchedInAGameLeavesThePlayersProfileAsItWas) {
     config.store = brimlet::kStoreConfig;
     config.screenSize = brimlet::kReferenceScreen;
     engine::Engine engine(config);
-    engine.SetGameServices(std::make_unique<Listener>(submitted));
+    engine.SetGameServices(std::make_unique<enginefakes::ReplayListener>(submitted));
     engine.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
     engine.GetStore().Set("Gold", 5000);
     brimlet::RegisterScenes(engine);

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/FrameDriver.h"
 #include "engine/GameServices.h"
+#include "tests/common/ReplayListener.h"
 
 #include <signal.h>
 
@@ -19,25 +20,6 @@
 
 namespace board_test {
 namespace {
-
-// Hands each banked run's replay to the test.
-class Listener final : public engine::GameServicesClient {
-public:
-    explicit Listener(std::vector<std::vector<std::uint8_t>>& out) : m_out(out) {}
-    void Initialize(const Configuration&) override {}
-    void Activate() override {}
-    bool IsActive() const override { return true; }
-    void Authenticate(std::function<void(bool)> done) override { done(false); }
-    bool IsAuthenticated() const override { return false; }
-    std::string GetIdToken() const override { return {}; }
-    void SignOut() override {}
-    void ReportScore(int64_t, const std::string&, std::function<void(bool)> done) override { done(false); }
-    void ShowLeaderboard(const std::string&) override {}
-    void SubmitReplay(int64_t, std::vector<std::uint8_t> replay) override { m_out.push_back(std::move(replay)); }
-
-private:
-    std::vector<std::vector<std::uint8_t>>& m_out;
-};
 
 // The bot plays `runs` runs from a profile holding `gold`, buying the cheapest upgrade it can.
 std::vector<std::vector<std::uint8_t>> PlayRuns(int runs, std::uint64_t seed, int gold) {
@@ -48,7 +30,7 @@ std::vector<std::vector<std::uint8_t>> PlayRuns(int runs, std::uint64_t seed, in
     config.store = brimlet::kStoreConfig;
     config.screenSize = brimlet::kReferenceScreen;
     engine::Engine engine(config);
-    engine.SetGameServices(std::make_unique<Listener>(replays));
+    engine.SetGameServices(std::make_unique<enginefakes::ReplayListener>(replays));
     engine.GetResources().AddRoot(BRIMLET_TEST_CONTENT_DIR);
     engine.GetStore().Set("Gold", gold);
     brimlet::RegisterScenes(engine);
