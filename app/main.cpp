@@ -42,6 +42,30 @@
 
 namespace {
 
+// The browser build only plays: the desktop's tools (the balance simulator,
+// the bot's headless runs, the content lint, the scene print, screenshots,
+// replays to watch or to write) stay out of the page's download, which has a
+// budget, and asking for one there is an error. (The tools' functions here
+// are marked [[maybe_unused]]: the browser build compiles them, then drops them.)
+#ifdef __EMSCRIPTEN__
+constexpr bool kTools = false;
+#else
+constexpr bool kTools = true;
+#endif
+
+// The first tool `options` asks for, as its option; null when it only plays.
+const char* ToolAsked(const brimlet::Options& o) {
+    if (o.sim) return "--sim";
+    if (o.lint) return "--lint";
+    if (o.headless) return "--headless";
+    if (o.autoplay) return "--autoplay";
+    if (o.printScene) return "--print-scene";
+    if (!o.screenshot.empty()) return "--screenshot";
+    if (!o.replay.empty()) return "--replay";
+    if (!o.replayOut.empty()) return "--replay-out";
+    return nullptr;
+}
+
 std::filesystem::path ExePath(const char* argv0) {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -175,7 +199,7 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
 }
 
 // Reads a replay file whole, refusing what no replay can be before reading it.
-bool ReadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+[[maybe_unused]] bool ReadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         why = "not a file";
@@ -193,6 +217,119 @@ bool ReadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::s
         return false;
     }
     return true;
+}
+
+// The balance simulator (--sim): the persona's careers or runs, written as
+// CSV files into --out.
+[[maybe_unused]] int RunSimulator(const brimlet::Options& options, const char* argv0) {
+    using namespace brimlet;
+    std::string error;
+    SimConfig sim{.seed = options.seedGiven ? options.seed : 1,
+                  .runs = options.runs,
+                  .career = options.career,
+                  .careers = options.careers,
+                  .course = options.course,
+                  .levels = options.levels,
+                  .grid = options.grid,
+                  .workers = options.jobs,
+                  .out = options.out};
+    if (auto p = FindPersona(options.persona)) {
+        sim.persona = p->name;
+        sim.settings = p->settings;
+    } else if (!LoadPersonaFile(sim.settings, options.persona, error)) {
+        std::cerr << "brimlet: --persona: " << options.persona << " is no persona (new, casual, expert, perfect) "
+                  << "and as a file: " << error << "\n";
+        return 2;
+    } else {
+        sim.persona = std::filesystem::path(options.persona).stem().string();
+    }
+    for (const std::string& set : options.personaSets) {
+        const std::size_t eq = set.find('=');
+        if (!SetPersonaField(sim.settings, set.substr(0, eq), set.substr(eq + 1), error)) {
+            std::cerr << "brimlet: --set " << set << ": " << error << "\n";
+            return 2;
+        }
+    }
+    if (options.shopGiven) sim.settings.shop = options.shop;
+    if (!options.contentDir.empty() && !std::filesystem::is_directory(options.contentDir)) {
+        std::cerr << "brimlet: --content: \"" << options.contentDir << "\" is not a folder\n";
+        return 2;
+    }
+    const std::filesystem::path exe = ExePath(argv0);
+    const std::string contentDir = options.contentDir;
+    const auto roots = [&](engine::Resources& r) {
+        if (contentDir.empty()) {
+            r.AddDefaultRoots(exe);
+        } else {
+            r.AddRoot(contentDir);
+        }
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    if (!RunSim(sim, roots, error)) {
+        std::cerr << "brimlet: --sim: " << error << "\n";
+        return 1;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("sim: persona %s, %zu jobs, seed %llu, wrote %s/runs.csv and falls.csv, wall time %.2fs\n",
+                sim.persona.c_str(), PlanSimJobs(sim).size(), static_cast<unsigned long long>(sim.seed),
+                sim.out.c_str(), wall);
+    return 0;
+}
+
+// The bot's headless runs (--headless, --autoplay): a line a run and a
+// summary; each banked run's replay into --replay-out when given.
+[[maybe_unused]] int RunBot(engine::Engine& engine, const brimlet::Options& options,
+                            const brimlet::BotSettings& botSettings, uint64_t seed) {
+    using namespace brimlet;
+    Bot bot(engine, botSettings);
+    Summary summary;
+    bool replayWriteFailed = false;
+    bot.SetOnRun([&](const RunRecord& r) {
+        summary.Add(r);
+        if (!options.replayOut.empty() && !replayWriteFailed) {
+            const std::filesystem::path file =
+                std::filesystem::path(options.replayOut) / ("run-" + std::to_string(r.number) + ".brr");
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(r.replay.data()), static_cast<std::streamsize>(r.replay.size()));
+            if (!out.flush()) {
+                std::cerr << "brimlet: --replay-out: cannot write " << file.string() << "\n";
+                replayWriteFailed = true;
+            }
+        }
+        if (options.quiet) return;
+        std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
+                    r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
+                    r.screens.c_str());
+        if (options.shop != ShopPolicy::None && r.purchases > 0) {
+            std::printf("run %d: bought %d upgrades before it\n", r.number, r.purchases);
+        }
+    });
+
+    BotHost host(bot);
+    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / options.frameRate});
+    // A run that outlasts an hour of game time means the bot is stuck: stop.
+    const long long framesPerRunLimit = static_cast<long long>(3600.0f * options.frameRate);
+    long long framesThisRun = 0;
+    int lastFinished = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (bot.RunsFinished() < options.runs && driver.Frame()) {
+        if (bot.RunsFinished() != lastFinished) {
+            lastFinished = bot.RunsFinished();
+            framesThisRun = 0;
+        } else if (++framesThisRun > framesPerRunLimit) {
+            std::cerr << "brimlet: run " << lastFinished + 1 << " did not end within an hour of game time; stopping\n";
+            return 1;
+        }
+    }
+    if (replayWriteFailed) return 1;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("summary: %d runs, seed %llu, score mean %.1f min %d max %d, best group %d, gold %lld, hops %lld, "
+                "falls wrong %d glass %d stop %d, game time %.0fs, wall time %.2fs\n",
+                summary.runs, static_cast<unsigned long long>(seed),
+                summary.runs ? static_cast<double>(summary.scoreSum) / summary.runs : 0.0, summary.scoreMin,
+                summary.scoreMax, summary.groupMax, summary.gold, summary.hops, summary.reasons["wrong"],
+                summary.reasons["glass"], summary.reasons["stop"], summary.seconds, wall);
+    return 0;
 }
 
 }  // namespace
@@ -215,33 +352,43 @@ int main(int argc, char** argv) {
         std::cout << kProgramName << " " << Version() << " (commit " << BuildCommit() << ")\n";
         return 0;
     }
-    // The bot plays headless (or into a screenshot); headless, nobody but
-    // the bot can play.
-    if (options->autoplay && options->screenshot.empty()) options->headless = true;
-    const bool headlessTaps = options->headless && !options->taps.empty() && !options->autoplay;
-    if (options->headless && !options->autoplay && !options->printScene && !headlessTaps) {
-        std::cout << "brimlet: headless, the autoplay bot plays.\n";
-        options->autoplay = true;
+    if constexpr (!kTools) {
+        if (const char* tool = ToolAsked(*options)) {
+            std::cerr << "brimlet: " << tool << " is the desktop game's; the browser build only plays\n";
+            return 2;
+        }
+    }
+    bool headlessTaps = false;
+    Replay replay;
+    if constexpr (kTools) {
+        // The bot plays headless (or into a screenshot); headless, nobody but
+        // the bot can play.
+        if (options->autoplay && options->screenshot.empty()) options->headless = true;
+        headlessTaps = options->headless && !options->taps.empty() && !options->autoplay;
+        if (options->headless && !options->autoplay && !options->printScene && !headlessTaps) {
+            std::cout << "brimlet: headless, the autoplay bot plays.\n";
+            options->autoplay = true;
+        }
+        // A replay to watch, read and checked before anything opens.
+        if (!options->replay.empty()) {
+            std::string why;
+            std::vector<uint8_t> bytes;
+            if (!ReadReplayFile(options->replay, bytes, why) || !DecodeReplay(bytes, replay, why)) {
+                std::cerr << "brimlet: --replay: " << options->replay << ": " << why << "\n";
+                return 2;
+            }
+        }
+        if (!options->replayOut.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options->replayOut, ec);
+            if (!std::filesystem::is_directory(options->replayOut, ec)) {
+                std::cerr << "brimlet: --replay-out: \"" << options->replayOut
+                          << "\" is not a folder and cannot be made\n";
+                return 2;
+            }
+        }
     }
     const bool windowed = !options->headless && !options->printScene;
-    // A replay to watch, read and checked before anything opens.
-    Replay replay;
-    if (!options->replay.empty()) {
-        std::string why;
-        std::vector<uint8_t> bytes;
-        if (!ReadReplayFile(options->replay, bytes, why) || !DecodeReplay(bytes, replay, why)) {
-            std::cerr << "brimlet: --replay: " << options->replay << ": " << why << "\n";
-            return 2;
-        }
-    }
-    if (!options->replayOut.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options->replayOut, ec);
-        if (!std::filesystem::is_directory(options->replayOut, ec)) {
-            std::cerr << "brimlet: --replay-out: \"" << options->replayOut << "\" is not a folder and cannot be made\n";
-            return 2;
-        }
-    }
 
     engine::EngineConfig config;
     config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
@@ -270,57 +417,8 @@ int main(int argc, char** argv) {
                   << (windowed ? " and not drawn" : "") << "\n";
     }
 
-    if (options->sim) {
-        SimConfig sim{.seed = options->seedGiven ? options->seed : 1,
-                      .runs = options->runs,
-                      .career = options->career,
-                      .careers = options->careers,
-                      .course = options->course,
-                      .levels = options->levels,
-                      .grid = options->grid,
-                      .workers = options->jobs,
-                      .out = options->out};
-        if (auto p = FindPersona(options->persona)) {
-            sim.persona = p->name;
-            sim.settings = p->settings;
-        } else if (!LoadPersonaFile(sim.settings, options->persona, error)) {
-            std::cerr << "brimlet: --persona: " << options->persona << " is no persona (new, casual, expert, perfect) "
-                      << "and as a file: " << error << "\n";
-            return 2;
-        } else {
-            sim.persona = std::filesystem::path(options->persona).stem().string();
-        }
-        for (const std::string& set : options->personaSets) {
-            const std::size_t eq = set.find('=');
-            if (!SetPersonaField(sim.settings, set.substr(0, eq), set.substr(eq + 1), error)) {
-                std::cerr << "brimlet: --set " << set << ": " << error << "\n";
-                return 2;
-            }
-        }
-        if (options->shopGiven) sim.settings.shop = options->shop;
-        if (!options->contentDir.empty() && !std::filesystem::is_directory(options->contentDir)) {
-            std::cerr << "brimlet: --content: \"" << options->contentDir << "\" is not a folder\n";
-            return 2;
-        }
-        const std::filesystem::path exe = ExePath(argv[0]);
-        const std::string contentDir = options->contentDir;
-        const auto roots = [&](engine::Resources& r) {
-            if (contentDir.empty()) {
-                r.AddDefaultRoots(exe);
-            } else {
-                r.AddRoot(contentDir);
-            }
-        };
-        const auto wallStart = std::chrono::steady_clock::now();
-        if (!RunSim(sim, roots, error)) {
-            std::cerr << "brimlet: --sim: " << error << "\n";
-            return 1;
-        }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("sim: persona %s, %zu jobs, seed %llu, wrote %s/runs.csv and falls.csv, wall time %.2fs\n",
-                    sim.persona.c_str(), PlanSimJobs(sim).size(), static_cast<unsigned long long>(sim.seed),
-                    sim.out.c_str(), wall);
-        return 0;
+    if constexpr (kTools) {
+        if (options->sim) return RunSimulator(*options, argv[0]);
     }
 
     engine::Engine engine(config);
@@ -352,10 +450,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine.SetGameServices(MakeGameServices(*options, config.storeFile, resources));
-    if (options->lint) {
-        for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
-        std::cout << "lint: " << report.lint.size() << " findings\n";
-        return 0;
+    if constexpr (kTools) {
+        if (options->lint) {
+            for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
+            std::cout << "lint: " << report.lint.size() << " findings\n";
+            return 0;
+        }
     }
 
     RegisterScenes(engine);
@@ -366,69 +466,24 @@ int main(int argc, char** argv) {
     }
     Logo::SetHoldUntil(holdUntil);
     engine.LoadScene(options->printScene && !headlessTaps ? kGameScene : kSplashScene);
-    if (headlessTaps) return RunHeadlessTaps(engine, *options);
-    if (options->printScene) {
-        std::cout << engine.GetScene().Describe();
-        return 0;
+    if constexpr (kTools) {
+        if (headlessTaps) return RunHeadlessTaps(engine, *options);
+        if (options->printScene) {
+            std::cout << engine.GetScene().Describe();
+            return 0;
+        }
     }
     BotSettings botSettings{.reaction = options->reaction,
                             .errorRate = options->errorRate,
                             .continueRate = options->continueRate,
                             .shop = options->shop,
                             .seed = config.seed};
-    if (windowed && !options->replay.empty()) return RunReplay(engine, faces, *options, replay);
-    if (windowed) {
-        return options->screenshot.empty() ? RunWindow(engine, faces, *options)
-                                           : RunScreenshot(engine, faces, *options, botSettings);
+    if constexpr (kTools) {
+        if (windowed && !options->replay.empty()) return RunReplay(engine, faces, *options, replay);
+        if (windowed && !options->screenshot.empty()) return RunScreenshot(engine, faces, *options, botSettings);
     }
+    if (windowed) return RunWindow(engine, faces, *options);
 
-    Bot bot(engine, botSettings);
-    Summary summary;
-    bool replayWriteFailed = false;
-    bot.SetOnRun([&](const RunRecord& r) {
-        summary.Add(r);
-        if (!options->replayOut.empty() && !replayWriteFailed) {
-            const std::filesystem::path file =
-                std::filesystem::path(options->replayOut) / ("run-" + std::to_string(r.number) + ".brr");
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(r.replay.data()), static_cast<std::streamsize>(r.replay.size()));
-            if (!out.flush()) {
-                std::cerr << "brimlet: --replay-out: cannot write " << file.string() << "\n";
-                replayWriteFailed = true;
-            }
-        }
-        if (options->quiet) return;
-        std::printf("run %d: score %d group %d gold %d hops %d continues %d fall %s time %.1fs screens %s\n", r.number,
-                    r.score, r.group, r.gold, r.hops, r.continues, ReasonName(r.reason), static_cast<double>(r.seconds),
-                    r.screens.c_str());
-        if (options->shop != ShopPolicy::None && r.purchases > 0) {
-            std::printf("run %d: bought %d upgrades before it\n", r.number, r.purchases);
-        }
-    });
-
-    BotHost host(bot);
-    engine::FrameDriver driver(engine, host, {.fixedFrame = 1.0f / options->frameRate});
-    // A run that outlasts an hour of game time means the bot is stuck: stop.
-    const long long framesPerRunLimit = static_cast<long long>(3600.0f * options->frameRate);
-    long long framesThisRun = 0;
-    int lastFinished = 0;
-    const auto wallStart = std::chrono::steady_clock::now();
-    while (bot.RunsFinished() < options->runs && driver.Frame()) {
-        if (bot.RunsFinished() != lastFinished) {
-            lastFinished = bot.RunsFinished();
-            framesThisRun = 0;
-        } else if (++framesThisRun > framesPerRunLimit) {
-            std::cerr << "brimlet: run " << lastFinished + 1 << " did not end within an hour of game time; stopping\n";
-            return 1;
-        }
-    }
-    if (replayWriteFailed) return 1;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("summary: %d runs, seed %llu, score mean %.1f min %d max %d, best group %d, gold %lld, hops %lld, "
-                "falls wrong %d glass %d stop %d, game time %.0fs, wall time %.2fs\n",
-                summary.runs, static_cast<unsigned long long>(config.seed),
-                summary.runs ? static_cast<double>(summary.scoreSum) / summary.runs : 0.0, summary.scoreMin,
-                summary.scoreMax, summary.groupMax, summary.gold, summary.hops, summary.reasons["wrong"],
-                summary.reasons["glass"], summary.reasons["stop"], summary.seconds, wall);
+    if constexpr (kTools) return RunBot(engine, *options, botSettings, config.seed);
     return 0;
 }

@@ -13,7 +13,7 @@
 //
 // The budget: the page's whole download at most 1,000,000 bytes, and what the
 // first playable frame needs (the page, the code, the data and the sound
-// effects; not the music, which comes later) at most 520,000 bytes, each
+// effects; not the music, which comes later) at most 500,000 bytes, each
 // file counted as sent: gzipped where it compresses, as it is otherwise.
 // Past either, the step fails, and the build with it.
 import { createHash } from 'node:crypto';
@@ -22,7 +22,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 const kBudgetTotal = 1000000;
-const kBudgetFirst = 520000;
+const kBudgetFirst = 500000;
 // Already compressed: sent as they are.
 const kStored = new Set(['.ogg', '.png']);
 
