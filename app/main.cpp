@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,7 +200,13 @@ int main(int argc, char** argv) {
     // The real font measures text in every mode, so layouts are the same
     // with a window or without.
     std::string fontError;
-    const engine::FontFaces faces = engine::LoadFontFaces(fontError);
+    // A player's window keeps, in the user's cache, which font files have
+    // passed the whole check, and a later start checks those more lightly.
+    std::optional<engine::FontVerdicts> fontVerdicts;
+    if (windowed) {
+        if (auto cache = engine::UserCacheFolder(kProgramName)) fontVerdicts.emplace(*cache / "fonts.txt");
+    }
+    const engine::FontFaces faces = engine::LoadFontFaces(fontError, fontVerdicts ? &*fontVerdicts : nullptr);
     const engine::FontMetrics metrics(faces);
     if (faces.regular) {
         engine::Text::SetMetrics(&metrics);
