@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Bot.h"
@@ -28,6 +29,7 @@
 #include "app/Persona.h"
 #include "app/Sim.h"
 #include "app/Version.h"
+#include "art/Looks.h"
 #include "core/Replay.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
@@ -309,6 +311,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The lobby's slowest pictures are painted while the window opens.
+#ifndef __EMSCRIPTEN__
+    std::thread portraits;
+    if (windowed) portraits = art::PaintPortraitsAhead();
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinPortraits{portraits};
+#endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
     if (!SplashHold(*options, windowed && options->screenshot.empty(), processStart, holdUntil, error)) {
