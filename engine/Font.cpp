@@ -170,7 +170,9 @@ bool FontVerdicts::Save() const {
 // --- Fonts -------------------------------------------------------------------
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error, FontVerdicts* verdicts) {
-#ifdef BRIMLET_FONT_MMAP
+#ifndef BRIMLET_FONT_MMAP
+    (void)verdicts;  // files read whole are checked whole
+#else
     {
         auto impl = std::make_unique<Impl>();
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
