@@ -189,6 +189,7 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
     return sprite;
 }
 
+#ifndef __EMSCRIPTEN__
 std::thread PaintPortraitsAhead() {
     return std::thread([] {
         // One at a time, the lock let go between them: the game's thread
@@ -196,6 +197,7 @@ std::thread PaintPortraitsAhead() {
         for (int n = 0; n < kLooks; ++n) CharacterPortrait(n);
     });
 }
+#endif
 
 namespace {
 

@@ -50,7 +50,9 @@ const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
 // has other work (opening the window, the splash). CharacterPortrait finds
 // them made, or waits for the one being painted. The caller joins the
 // thread; only where there are threads (not in the browser).
+#ifndef __EMSCRIPTEN__
 std::thread PaintPortraitsAhead();
+#endif
 
 // Held while the character's parts, meshes and portraits are made or
 // looked up, which may happen on that thread and the game's at once.
