@@ -15,7 +15,9 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Bot.h"
@@ -27,6 +29,7 @@
 #include "app/Persona.h"
 #include "app/Sim.h"
 #include "app/Version.h"
+#include "art/Looks.h"
 #include "core/Replay.h"
 #include "engine/DurableFile.h"
 #include "engine/Engine.h"
@@ -407,7 +410,13 @@ int main(int argc, char** argv) {
     // The real font measures text in every mode, so layouts are the same
     // with a window or without.
     std::string fontError;
-    const engine::FontFaces faces = engine::LoadFontFaces(fontError);
+    // A player's window keeps, in the user's cache, which font files have
+    // passed the whole check, and a later start checks those more lightly.
+    std::optional<engine::FontVerdicts> fontVerdicts;
+    if (windowed) {
+        if (auto cache = engine::UserCacheFolder(kProgramName)) fontVerdicts.emplace(*cache / "fonts.txt");
+    }
+    const engine::FontFaces faces = engine::LoadFontFaces(fontError, fontVerdicts ? &*fontVerdicts : nullptr);
     const engine::FontMetrics metrics(faces);
     if (faces.regular) {
         engine::Text::SetMetrics(&metrics);
@@ -458,6 +467,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The lobby's slowest pictures are painted while the window opens.
+#ifndef __EMSCRIPTEN__
+    std::thread portraits;
+    if (windowed) portraits = art::PaintPortraitsAhead();
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinPortraits{portraits};
+#endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
     if (!SplashHold(*options, windowed && options->screenshot.empty(), processStart, holdUntil, error)) {

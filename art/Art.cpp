@@ -180,6 +180,9 @@ std::vector<Part> MakeCharacterParts(const LookInfo& look) {
 }
 
 const std::vector<Part>& CharacterParts(int look) {
+    // A look's parts are made once and never changed: what is returned may
+    // be read without the lock.
+    const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     static std::vector<std::vector<Part>> parts(kLooks);
     const int n = look >= 0 && look < kLooks ? look : 0;
     auto& slot = parts[static_cast<std::size_t>(n)];
@@ -483,6 +486,7 @@ void DressScoreLabel(engine::TextMesh& text) {
 }
 
 std::shared_ptr<engine::Mesh> CharacterMesh(int look) {
+    const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     static std::vector<std::shared_ptr<engine::Mesh>> meshes(kLooks);
     const int n = look >= 0 && look < kLooks ? look : 0;
     auto& slot = meshes[static_cast<std::size_t>(n)];

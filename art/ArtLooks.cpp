@@ -25,6 +25,8 @@ namespace {
 
 // Pictures live as long as the process, like every other picture of the game.
 const engine::Sprite* Keep(const std::string& name, std::shared_ptr<const engine::Texture> texture) {
+    // Portraits may be kept from the thread that paints them ahead.
+    const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     static std::map<std::string, std::unique_ptr<engine::Sprite>> sprites;
     auto& slot = sprites[name];
     if (!slot) slot = std::make_unique<engine::Sprite>(engine::Sprite{.name = name, .texture = std::move(texture)});
@@ -32,6 +34,11 @@ const engine::Sprite* Keep(const std::string& name, std::shared_ptr<const engine
 }
 
 }  // namespace
+
+std::recursive_mutex& CharacterLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 const LookInfo& Look(int look) {
     // Each colouring keeps the face (ink eyes, orange beak, pink cheeks) and
@@ -47,7 +54,16 @@ const LookInfo& Look(int look) {
     return looks[static_cast<std::size_t>(look >= 0 && look < kLooks ? look : 0)];
 }
 
+namespace {
+// The portrait's rasteriser tests only the pixels near a triangle's span on
+// each row: this many pixels either side of it, and no span from an edge
+// rising less than `kLevelEdge` pixels (its crossing is too uncertain).
+constexpr double kSpanMargin = 3.0;
+constexpr double kLevelEdge = 2.0;
+}  // namespace
+
 const engine::Sprite* CharacterPortrait(int look, int pixels) {
+    const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     const int n = look >= 0 && look < kLooks ? look : 0;
     const std::string name = "portrait_" + std::to_string(n) + "_" + std::to_string(pixels);
     static std::map<std::string, const engine::Sprite*> made;
@@ -102,8 +118,33 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
         const int x1 = std::min(big - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
         const int y1 = std::min(big - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        // Each edge's function is linear along a row: where it turns negative
+        // is worked out in doubles, and only the pixels near the row's span
+        // (a margin wider than the floats' error) are tested, by the same
+        // test as before, so the same pixels are drawn. A nearly level edge
+        // bounds nothing.
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
+            const double pyd = static_cast<double>(y) + 0.5;
+            const double rise[3] = {static_cast<double>(b.y) - c.y, static_cast<double>(c.y) - a.y,
+                                    static_cast<double>(a.y) - b.y};  // each edge function's change a pixel along
+            const double atZero[3] = {
+                static_cast<double>(b.x) * (c.y - pyd) - (b.y - pyd) * static_cast<double>(c.x),
+                static_cast<double>(c.x) * (a.y - pyd) - (c.y - pyd) * static_cast<double>(a.x),
+                static_cast<double>(a.x) * (b.y - pyd) - (a.y - pyd) * static_cast<double>(b.x)};
+            double from = x0, to = x1;
+            for (int e = 0; e < 3; ++e) {
+                if (std::abs(rise[e]) < kLevelEdge) continue;
+                const double cross = -atZero[e] / rise[e] - 0.5;  // the pixel column where it changes sign
+                if ((rise[e] > 0.0) == (area > 0.0f)) {
+                    from = std::max(from, cross - kSpanMargin);
+                } else {
+                    to = std::min(to, cross + kSpanMargin);
+                }
+            }
+            if (from > to) continue;
+            const int first = std::max(x0, static_cast<int>(std::floor(from)));
+            const int last = std::min(x1, static_cast<int>(std::ceil(to)));
+            for (int x = first; x <= last; ++x) {
                 const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 const float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
                 const float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
@@ -130,7 +171,7 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
     texture->name = name;
     texture->width = texture->height = pixels;
     texture->rgba.resize(static_cast<std::size_t>(pixels * pixels * 4));
-    const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const auto byte = [](float v) { return static_cast<uint8_t>(paint::RoundNearest(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (int y = 0; y < pixels; ++y) {
         for (int x = 0; x < pixels; ++x) {
             Color sum{0, 0, 0, 0};
@@ -152,6 +193,16 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
     made[name] = sprite;
     return sprite;
 }
+
+#ifndef __EMSCRIPTEN__
+std::thread PaintPortraitsAhead() {
+    return std::thread([] {
+        // One at a time, the lock let go between them: the game's thread
+        // asking for a portrait waits for one painting at most.
+        for (int n = 0; n < kLooks; ++n) CharacterPortrait(n);
+    });
+}
+#endif
 
 namespace {
 

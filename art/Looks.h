@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -42,6 +44,19 @@ std::shared_ptr<engine::Mesh> CharacterMesh(int look);
 // The character in look `look` as the run's camera sees it, lit by the run's
 // sun, on a clear ground: a square picture `pixels` across.
 const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
+
+// Paints every look's portrait (at the size the panels ask for) on a thread
+// of its own: the slowest pictures of the lobby, painted while the start
+// has other work (opening the window, the splash). CharacterPortrait finds
+// them made, or waits for the one being painted. The caller joins the
+// thread; only where there are threads (not in the browser).
+#ifndef __EMSCRIPTEN__
+std::thread PaintPortraitsAhead();
+#endif
+
+// Held while the character's parts, meshes and portraits are made or
+// looked up, which may happen on that thread and the game's at once.
+std::recursive_mutex& CharacterLock();
 
 // Course `number`'s first stretch seen from above, its tiles in their
 // lanes and colours, drawn from `patterns` (one fixed draw per course).

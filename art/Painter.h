@@ -26,6 +26,15 @@ using engine::Color;
 
 inline constexpr float kPi = 3.14159265358979323846f;
 
+// std::lround of a float, to the same whole number for every float, without
+// a call into the maths library for each channel of each pixel (the game
+// paints its pictures at start). A float's sum with one half is exact as a
+// double, so truncating it rounds halves away from zero as lround does.
+inline long RoundNearest(float v) {
+    const double d = static_cast<double>(v);
+    return d >= 0.0 ? static_cast<long>(d + 0.5) : -static_cast<long>(0.5 - d);
+}
+
 
 struct P {
     float x, y;
@@ -147,7 +156,7 @@ public:
             Color c = clearColor;
             if (a > 1.0f / 512.0f) c = {m_rgba[i] / a, m_rgba[i + 1] / a, m_rgba[i + 2] / a, a};
             c.a = a;
-            const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            const auto byte = [](float v) { return static_cast<uint8_t>(RoundNearest(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             t->rgba[i] = byte(c.r);
             t->rgba[i + 1] = byte(c.g);
             t->rgba[i + 2] = byte(c.b);

@@ -244,10 +244,10 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
                 }
                 a = outA;
                 uint8_t* out = &t->rgba[static_cast<std::size_t>((y * w + x) * 4)];
-                out[0] = static_cast<uint8_t>(std::lround(c.r * 255.0f));
-                out[1] = static_cast<uint8_t>(std::lround(c.g * 255.0f));
-                out[2] = static_cast<uint8_t>(std::lround(c.b * 255.0f));
-                out[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
+                out[0] = static_cast<uint8_t>(paint::RoundNearest(c.r * 255.0f));
+                out[1] = static_cast<uint8_t>(paint::RoundNearest(c.g * 255.0f));
+                out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
+                out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
             }
         }
         return Keep(std::move(t));

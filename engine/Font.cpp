@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -115,8 +117,62 @@ uint64_t Fnv1a(const unsigned char* bytes, std::size_t size, uint64_t hash = 0xc
 
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error) {
-#ifdef BRIMLET_FONT_MMAP
+// --- What this machine's fonts were found to be ----------------------------
+
+namespace {
+constexpr const char* kVerdictsHeader = "brimlet font verdicts 1";
+constexpr std::size_t kVerdictKeyLength = 200;  // longer lines are not ours
+}  // namespace
+
+FontVerdicts::FontVerdicts(std::filesystem::path file, double settleSeconds)
+    : m_file(std::move(file)), m_settle(settleSeconds) {
+    std::ifstream in(m_file);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != kVerdictsHeader) return;
+    while (m_keys.size() < kMostKept && std::getline(in, line)) {
+        if (line.empty() || line.size() > kVerdictKeyLength) continue;
+        m_keys.push_back(line);
+    }
+}
+
+bool FontVerdicts::Knows(const std::string& key) const {
+    return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end();
+}
+
+void FontVerdicts::Add(const std::string& key) {
+    if (Knows(key)) return;
+    m_keys.push_back(key);
+    if (m_keys.size() > kMostKept) m_keys.erase(m_keys.begin());
+    m_changed = true;
+}
+
+bool FontVerdicts::Save() const {
+    if (!m_changed) return true;
+    std::string out = std::string(kVerdictsHeader) + "\n";
+    for (const std::string& key : m_keys) out += key + "\n";
+    std::error_code ec;
+    std::filesystem::create_directories(m_file.parent_path(), ec);
+    // Written beside and renamed over: another copy starting never reads half a file.
+    const std::filesystem::path partial = m_file.string() + ".part";
+    {
+        std::ofstream f(partial, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!f.flush()) {
+            std::filesystem::remove(partial, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(partial, m_file, ec);
+    if (ec) std::filesystem::remove(partial, ec);
+    return !ec;
+}
+
+// --- Fonts -------------------------------------------------------------------
+
+std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error, FontVerdicts* verdicts) {
+#ifndef BRIMLET_FONT_MMAP
+    (void)verdicts;  // files read whole are checked whole
+#else
     {
         auto impl = std::make_unique<Impl>();
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -140,7 +196,31 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string&
         }
         ::close(fd);
         // What cannot be mapped (a pipe, an empty file) is read as before.
-        if (impl->bytes.mapped) return FromImpl(std::move(impl), file.string(), error);
+        if (impl->bytes.mapped) {
+            // Any write to the file, or another file put in its place, moves
+            // its change time or inode (which no one can set back).
+            std::string key;
+            if (verdicts) {
+                const std::size_t head = std::min<std::size_t>(impl->bytes.size(), 64 << 10);
+                char text[kVerdictKeyLength];
+                std::snprintf(text, sizeof text, "%llx %llx %llx %lld.%09ld %lld.%09ld %016llx",
+                              static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                              static_cast<unsigned long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                              static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
+                              static_cast<long>(st.st_ctim.tv_nsec),
+                              static_cast<unsigned long long>(Fnv1a(impl->bytes.data(), head)));
+                key = text;
+            }
+            const bool known = verdicts && verdicts->Knows(key);
+            if (known) ++verdicts->m_hits;
+            auto font = FromImpl(std::move(impl), file.string(), error, known);
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const double age = static_cast<double>(now.tv_sec - st.st_ctim.tv_sec) +
+                               1e-9 * static_cast<double>(now.tv_nsec - st.st_ctim.tv_nsec);
+            if (font && verdicts && !known && age >= verdicts->m_settle) verdicts->Add(key);
+            return font;
+        }
     }
 #endif
     std::ifstream in(file, std::ios::binary);
@@ -169,14 +249,15 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, std::str
     return FromImpl(std::move(impl), std::move(name), error);
 }
 
-std::unique_ptr<Font> Font::FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error) {
+std::unique_ptr<Font> Font::FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error,
+                                     bool outlinesKnown) {
     // stb_truetype trusts every offset in the tables it reads: the whole
     // of what it will read is checked first (engine/TrueTypeCheck.h).
     const unsigned char* data = impl->bytes.data();
     std::string why;
     if (impl->bytes.size() > static_cast<std::size_t>(kMaxFontBytes)) {
         why = "too large for a font";
-    } else if (CheckTrueType(data, impl->bytes.size(), impl->layout, why) &&
+    } else if (CheckTrueType(data, impl->bytes.size(), impl->layout, why, !outlinesKnown) &&
                (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(impl->layout.start) ||
                 !stbtt_InitFont(&impl->info, data, static_cast<int>(impl->layout.start)))) {
         why = "not a TrueType font stb_truetype reads";
@@ -283,23 +364,24 @@ std::vector<std::filesystem::path> FontSearchList(bool bold) {
 }
 
 namespace {
-std::unique_ptr<Font> LoadFirst(const std::vector<std::filesystem::path>& files, std::string& problems) {
+std::unique_ptr<Font> LoadFirst(const std::vector<std::filesystem::path>& files, std::string& problems,
+                                FontVerdicts* verdicts) {
     for (const auto& file : files) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
         std::string error;
-        if (auto font = Font::Load(file, error)) return font;
+        if (auto font = Font::Load(file, error, verdicts)) return font;
         problems += (problems.empty() ? "" : "; ") + error;
     }
     return nullptr;
 }
 }  // namespace
 
-FontFaces LoadFontFaces(std::string& error) {
+FontFaces LoadFontFaces(std::string& error, FontVerdicts* verdicts) {
     FontFaces faces;
     std::string problems;
     const auto regular = FontSearchList(false);
-    faces.regular = LoadFirst(regular, problems);
+    faces.regular = LoadFirst(regular, problems, verdicts);
     if (!faces.regular) {
         error = "no usable font";
         if (!problems.empty()) error += " (" + problems + ")";
@@ -307,7 +389,8 @@ FontFaces LoadFontFaces(std::string& error) {
         for (const auto& f : regular) error += " " + f.string();
         return faces;
     }
-    faces.bold = LoadFirst(FontSearchList(true), problems);
+    faces.bold = LoadFirst(FontSearchList(true), problems, verdicts);
+    if (verdicts) verdicts->Save();
     // The faces that were passed over are still worth a word.
     error = problems;
     return faces;

@@ -31,6 +31,39 @@ namespace engine {
 // every byte string can be walked to its end.
 uint32_t NextCodepoint(std::string_view text, std::size_t& i);
 
+// What this machine's fonts were found to be: the files that passed the
+// whole check before, each by what would change with any change to it (its
+// device and inode, size, modification and change times) and a hash of its
+// first bytes (the table directory, with every table's checksum). The walk
+// over every glyph outline is the costly part of the check (thousands of
+// glyphs a Korean face); a file found here is spared it, and the other
+// tables are checked all the same. The verdicts live in one small file of
+// the user's cache; one that cannot be read, or reads oddly, is taken for
+// none, and a font that fails is never written in. A file changed in the
+// last moments is not written in either: file times move in clock ticks,
+// and a change in the tick of the one before could keep its change time.
+class FontVerdicts {
+public:
+    static constexpr double kSettleSeconds = 2.0;
+    explicit FontVerdicts(std::filesystem::path file, double settleSeconds = kSettleSeconds);
+    bool Knows(const std::string& key) const;
+    void Add(const std::string& key);
+    // Writes the file again when a font was added. False when it could not
+    // (the next start then checks the whole file again).
+    bool Save() const;
+    int Hits() const { return m_hits; }  // fonts spared the walk since made
+    const std::filesystem::path& File() const { return m_file; }
+
+private:
+    friend class Font;
+    static constexpr std::size_t kMostKept = 8;  // the newest; the game uses two
+    std::filesystem::path m_file;
+    double m_settle = kSettleSeconds;  // seconds since a file's last change before it is written in
+    std::vector<std::string> m_keys;  // oldest first
+    bool m_changed = false;
+    mutable int m_hits = 0;
+};
+
 class Font {
 public:
     ~Font();
@@ -39,7 +72,11 @@ public:
 
     // Reads a TrueType file; on failure returns null and says why (naming the
     // file). Damaged or hostile bytes are refused here, never read past.
-    static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error);
+    // With `verdicts`, a file found there is spared the glyph outline walk,
+    // and one that passes the whole check is added (an ordinary file on the
+    // desktop only: the rest are checked whole).
+    static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error,
+                                      FontVerdicts* verdicts = nullptr);
     static std::unique_ptr<Font> FromBytes(std::vector<unsigned char> bytes, std::string name, std::string& error);
 
     const std::string& Name() const { return m_name; }
@@ -68,7 +105,8 @@ private:
     friend class GlyphAtlas;
     struct Impl;
     Font() = default;
-    static std::unique_ptr<Font> FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error);
+    static std::unique_ptr<Font> FromImpl(std::unique_ptr<Impl> impl, std::string name, std::string& error,
+                                          bool outlinesKnown = false);
     std::unique_ptr<Impl> m_impl;
     std::string m_name;
     uint64_t m_fingerprint = 0;
@@ -94,7 +132,8 @@ std::vector<std::filesystem::path> FontSearchList(bool bold);
 // Loads the first face found on each list, passing over damaged files. With
 // no regular face the result is empty and `error` lists where it looked;
 // otherwise `error` names the damaged files passed over (empty when none).
-FontFaces LoadFontFaces(std::string& error);
+// `verdicts` as for Font::Load; saved again when a face was added.
+FontFaces LoadFontFaces(std::string& error, FontVerdicts* verdicts = nullptr);
 
 // Layout widths from the real font, for `Text::SetMetrics`.
 class FontMetrics : public TextMetrics {

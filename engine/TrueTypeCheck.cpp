@@ -38,9 +38,9 @@ class Checker {
 public:
     Checker(Bytes bytes, TrueTypeLayout& layout, std::string& why) : m_b(bytes), m_layout(layout), m_why(why) {}
 
-    bool Run() {
+    bool Run(bool outlines) {
         if (!Directory()) return false;
-        return Head() && Maxp() && Hhea() && Cmap() && Loca() && Glyphs() && Kern();
+        return Head() && Maxp() && Hhea() && Cmap() && Loca() && (!outlines || Glyphs()) && Kern();
     }
 
 private:
@@ -229,21 +229,30 @@ private:
         return true;
     }
 
+    // Bytes of one coordinate's delta for a point with `flag`: one when
+    // short, none when short-less and the same as before, else two.
+    static std::size_t DeltaBytes(uint8_t flag, int shortBit, int sameBit) {
+        return (flag & shortBit) ? 1 : (flag & sameBit) ? 0 : 2;
+    }
+
+    // The message's start for glyph `g`; made only when something fails
+    // (the walk visits every glyph of a font of thousands).
+    static std::string Name(int g) { return "glyf: glyph " + std::to_string(g); }
+
     bool Glyph(int g, int depth) {
         GlyphFacts& facts = m_facts[static_cast<std::size_t>(g)];
         if (facts.state == 2) return true;
-        const std::string name = "glyf: glyph " + std::to_string(g);
-        if (facts.state == 1) return Fail(name + " is a component of itself");
-        if (depth > kMaxComponentDepth) return Fail(name + ": composite glyphs nested too deep");
+        if (facts.state == 1) return Fail(Name(g) + " is a component of itself");
+        if (depth > kMaxComponentDepth) return Fail(Name(g) + ": composite glyphs nested too deep");
         std::size_t begin = 0, end = 0;
         if (!GlyphRange(g, begin, end)) return false;
         facts.state = 1;
         GlyphFacts result{.state = 2};
         if (begin != end) {
-            if (end - begin < 10) return Fail(name + " is shorter than its header");
+            if (end - begin < 10) return Fail(Name(g) + " is shorter than its header");
             const int contours = m_b.I16(begin);
-            if (contours > 0 && !Simple(name, begin, end, contours, result)) return false;
-            if (contours < 0 && !Composite(name, begin, end, depth, result)) return false;
+            if (contours > 0 && !Simple(g, begin, end, contours, result)) return false;
+            if (contours < 0 && !Composite(g, begin, end, depth, result)) return false;
         }
         m_facts[static_cast<std::size_t>(g)] = result;
         return true;
@@ -251,26 +260,30 @@ private:
 
     // Replays the rasteriser's reading of a simple glyph: contour ends,
     // instructions, flags (with repeats), then x and y deltas.
-    bool Simple(const std::string& name, std::size_t begin, std::size_t end, int contours, GlyphFacts& result) {
-        const auto past = [&] { return Fail(name + ": the outline runs past the glyph"); };
+    bool Simple(int g, std::size_t begin, std::size_t end, int contours, GlyphFacts& result) {
+        const auto past = [&] { return Fail(Name(g) + ": the outline runs past the glyph"); };
         std::size_t p = begin + 10;
         const std::size_t ends = p;
         if (2 * static_cast<std::size_t>(contours) + 2 > end - p) return past();
         for (int c = 1; c < contours; ++c) {
             if (m_b.U16(ends + 2 * static_cast<std::size_t>(c)) <= m_b.U16(ends + 2 * static_cast<std::size_t>(c - 1))) {
-                return Fail(name + ": contour ends out of order");
+                return Fail(Name(g) + ": contour ends out of order");
             }
         }
         const std::size_t points = m_b.U16(ends + 2 * static_cast<std::size_t>(contours - 1)) + 1;
         if (points + 2 * static_cast<std::size_t>(contours) > static_cast<std::size_t>(kMaxGlyphPoints)) {
-            return Fail(name + " has more points than any glyph of a font the game uses");
+            return Fail(Name(g) + " has more points than any glyph of a font the game uses");
         }
         p += 2 * static_cast<std::size_t>(contours);
         const std::size_t instructions = m_b.U16(p);
         p += 2;
         if (instructions > end - p) return past();
         p += instructions;
-        m_flags.assign(points, 0);
+        // Every flag up to `points` is written below before it is read.
+        if (m_flags.size() < points) m_flags.resize(points);
+        // The flags, with their repeats, and the bytes of deltas they call for:
+        // those are then known to lie inside the glyph before they are read.
+        std::size_t deltaBytes = 0;
         for (std::size_t i = 0; i < points;) {
             if (p >= end) return past();
             const uint8_t flag = static_cast<uint8_t>(m_b.U8(p++));
@@ -279,42 +292,45 @@ private:
                 if (p >= end) return past();
                 repeat = m_b.U8(p++);
             }
-            for (std::size_t r = 0; r <= repeat && i < points; ++r) m_flags[i++] = flag;
+            const std::size_t n = std::min(repeat + 1, points - i);
+            deltaBytes += n * (DeltaBytes(flag, 2, 16) + DeltaBytes(flag, 4, 32));
+            for (const std::size_t last = i + n; i < last;) m_flags[i++] = flag;
         }
-        double extent = 0;
+        if (deltaBytes > end - p) return past();
+        const unsigned char* at = m_b.data + p;
+        int32_t extent = 0;
         for (const auto& [shortBit, sameBit] : {std::pair{2, 16}, std::pair{4, 32}}) {
-            int32_t at = 0;
+            int32_t coordinate = 0;
             for (std::size_t i = 0; i < points; ++i) {
                 const uint8_t flag = m_flags[i];
                 if (flag & shortBit) {
-                    if (p >= end) return past();
-                    const int32_t d = static_cast<int32_t>(m_b.U8(p++));
-                    at += (flag & sameBit) ? d : -d;
+                    const int32_t d = *at++;
+                    coordinate += (flag & sameBit) ? d : -d;
                 } else if (!(flag & sameBit)) {
-                    if (end - p < 2) return past();
-                    at += m_b.I16(p);
-                    p += 2;
+                    coordinate += static_cast<int16_t>(static_cast<uint16_t>(at[0] << 8 | at[1]));
+                    at += 2;
                 }
                 // The rasteriser keeps coordinates as 16-bit numbers.
-                extent = std::max(extent, std::abs(static_cast<double>(static_cast<int16_t>(at))));
+                const int32_t kept = static_cast<int16_t>(static_cast<uint16_t>(coordinate));
+                extent = std::max(extent, kept < 0 ? -kept : kept);
             }
         }
         result.points = static_cast<int>(points) + 2 * contours;
-        result.extent = extent;
+        result.extent = static_cast<double>(extent);
         return true;
     }
 
     // A composite glyph: components placed by offsets (placing by matching
     // points makes the rasteriser assert), each a glyph of the font that
     // ends, and the transformed outline still fitting 16-bit coordinates.
-    bool Composite(const std::string& name, std::size_t begin, std::size_t end, int depth, GlyphFacts& result) {
-        const auto past = [&] { return Fail(name + ": the component list runs past the glyph"); };
+    bool Composite(int g, std::size_t begin, std::size_t end, int depth, GlyphFacts& result) {
+        const auto past = [&] { return Fail(Name(g) + ": the component list runs past the glyph"); };
         std::size_t p = begin + 10;
         for (bool more = true; more;) {
             if (end - p < 4) return past();
             const uint32_t flags = m_b.U16(p), component = m_b.U16(p + 2);
             p += 4;
-            if (!(flags & 2)) return Fail(name + ": a component placed by matching points");
+            if (!(flags & 2)) return Fail(Name(g) + ": a component placed by matching points");
             double m[6] = {1, 0, 0, 1, 0, 0};
             if (flags & 1) {
                 if (end - p < 4) return past();
@@ -346,7 +362,7 @@ private:
                 p += 8;
             }
             if (component >= static_cast<uint32_t>(m_numGlyphs)) {
-                return Fail(name + ": component " + std::to_string(component) + " is not a glyph of the font");
+                return Fail(Name(g) + ": component " + std::to_string(component) + " is not a glyph of the font");
             }
             if (!Glyph(static_cast<int>(component), depth + 1)) return false;
             const GlyphFacts& part = m_facts[component];
@@ -354,11 +370,11 @@ private:
             const double sx = std::sqrt(m[0] * m[0] + m[1] * m[1]), sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
             const double ex = sx * ((std::abs(m[0]) + std::abs(m[2])) * part.extent + std::abs(m[4]));
             const double ey = sy * ((std::abs(m[1]) + std::abs(m[3])) * part.extent + std::abs(m[5]));
-            if (ex > 32767 || ey > 32767) return Fail(name + ": a component placed beyond the font's coordinates");
+            if (ex > 32767 || ey > 32767) return Fail(Name(g) + ": a component placed beyond the font's coordinates");
             result.extent = std::max({result.extent, ex, ey});
             result.points += part.points;
             if (result.points > kMaxGlyphPoints) {
-                return Fail(name + " has more points than any glyph of a font the game uses");
+                return Fail(Name(g) + " has more points than any glyph of a font the game uses");
             }
             more = flags & (1 << 5);
         }
@@ -392,9 +408,10 @@ private:
 
 }  // namespace
 
-bool CheckTrueType(const unsigned char* data, std::size_t size, TrueTypeLayout& layout, std::string& why) {
+bool CheckTrueType(const unsigned char* data, std::size_t size, TrueTypeLayout& layout, std::string& why,
+                   bool outlines) {
     layout = {};
-    return Checker(Bytes{data, size}, layout, why).Run();
+    return Checker(Bytes{data, size}, layout, why).Run(outlines);
 }
 
 }  // namespace engine

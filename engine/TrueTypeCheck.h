@@ -34,6 +34,10 @@ inline constexpr int kMaxComponentDepth = 8;      // composite glyphs inside com
 
 // Checks the first font of `data`; on failure returns false and says what is
 // wrong in `why` (e.g. "cmap: subtable of format 4 runs past the table").
-bool CheckTrueType(const unsigned char* data, std::size_t size, TrueTypeLayout& layout, std::string& why);
+// `outlines` false leaves out the walk over every glyph's outline (by far
+// the costliest part), for bytes known to have passed it before
+// (FontVerdicts in engine/Font.h); everything else is checked all the same.
+bool CheckTrueType(const unsigned char* data, std::size_t size, TrueTypeLayout& layout, std::string& why,
+                   bool outlines = true);
 
 }  // namespace engine

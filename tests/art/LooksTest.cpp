@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "art/Art.h"
@@ -81,6 +82,29 @@ TEST(Looks, ThePortraitDrawsTheLooksMesh) {
         seen.insert(t.rgba);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(brimlet::art::kLooks));
+}
+
+// The portraits painted ahead on their own thread are the ones the panels
+// get, each made once, while the game's thread asks for them (and for the
+// meshes they are drawn from) at the same time, in the other order.
+TEST(Looks, PortraitsPaintedAheadAreMadeOnceWhileTheGameAsksForThem) {
+    std::thread ahead = brimlet::art::PaintPortraitsAhead();
+    std::vector<const engine::Sprite*> asked(brimlet::art::kLooks, nullptr);
+    for (int look = brimlet::art::kLooks - 1; look >= 0; --look) {
+        EXPECT_NE(brimlet::art::CharacterMesh(look), nullptr);
+        asked[static_cast<std::size_t>(look)] = brimlet::art::CharacterPortrait(look);
+    }
+    ahead.join();
+    for (int look = 0; look < brimlet::art::kLooks; ++look) {
+        const engine::Sprite* sprite = brimlet::art::CharacterPortrait(look);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite, asked[static_cast<std::size_t>(look)]) << "made twice: " << look;
+        const engine::Texture& t = *sprite->texture;
+        ASSERT_EQ(t.width, 320);
+        ASSERT_EQ(t.rgba.size(), 320u * 320u * 4u);
+        EXPECT_EQ(t.rgba[(160u * 320u + 160u) * 4u + 3u], 255) << look;
+        EXPECT_EQ(t.rgba[3], 0) << look;
+    }
 }
 
 // A preview shows the tiles of its own file: a course of glass tiles only

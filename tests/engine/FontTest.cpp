@@ -456,6 +456,76 @@ TEST(EngineFontFiles, DamageInsideTheTablesIsRefusedBeforeTheRasteriserReadsIt) 
     }
 }
 
+// A font file that passed the whole check is spared the outline walk on
+// later loads while it is the same file; one put in its place is checked
+// whole again (and a damaged one refused), and a file changed only just now
+// is never taken on trust.
+TEST(EngineFontFiles, VerdictsSpareOnlyTheFileThatPassed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("brimlet-font-verdicts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::vector<unsigned char> real = ReadBytes(engine::FontSearchList(false).front());
+    ASSERT_GT(real.size(), 4096u) << "the Nanum font is not installed";
+    const auto write = [](const std::filesystem::path& file, const std::vector<unsigned char>& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const std::filesystem::path face = folder / "Face.ttf", cache = folder / "cache" / "fonts.txt";
+    write(face, real);
+    std::string error;
+    {
+        // Just written: checked whole, and not written in.
+        engine::FontVerdicts verdicts(cache);
+        ASSERT_TRUE(Font::Load(face, error, &verdicts)) << error;
+        EXPECT_TRUE(verdicts.Save());
+        engine::FontVerdicts again(cache);
+        ASSERT_TRUE(Font::Load(face, error, &again)) << error;
+        EXPECT_EQ(again.Hits(), 0) << "a file changed a moment ago was taken on trust";
+    }
+    {
+        // Settled (no wait for the test): written in, then spared the walk.
+        engine::FontVerdicts verdicts(cache, 0.0);
+        ASSERT_TRUE(Font::Load(face, error, &verdicts)) << error;
+        EXPECT_EQ(verdicts.Hits(), 0);
+        ASSERT_TRUE(verdicts.Save());
+        engine::FontVerdicts again(cache, 0.0);
+        const auto font = Font::Load(face, error, &again);
+        ASSERT_TRUE(font) << error;
+        EXPECT_EQ(again.Hits(), 1);
+        EXPECT_GT(font->Width("한글 Brimlet", 10.0f), 0.0f);
+    }
+    {
+        // A damaged copy of the same size and times put in the file's place.
+        std::string why;
+        const auto realFont = Font::FromBytes(real, "NanumGothic.ttf", why);
+        ASSERT_TRUE(realFont) << why;
+        std::vector<unsigned char> damaged = real;
+        const std::size_t at = GlyphAt(damaged, SomeOutline(damaged, *realFont));
+        Put16(damaged, at + 10, Be16(damaged, at + 12) + 1);  // contour ends out of order
+        const std::filesystem::path beside = folder / "Face.ttf.new";
+        write(beside, damaged);
+        std::filesystem::last_write_time(beside, std::filesystem::last_write_time(face));
+        std::filesystem::rename(beside, face);
+        engine::FontVerdicts verdicts(cache, 0.0);
+        EXPECT_EQ(Font::Load(face, why, &verdicts), nullptr);
+        EXPECT_NE(why.find("glyf"), std::string::npos) << why;
+        EXPECT_EQ(verdicts.Hits(), 0);
+        ASSERT_TRUE(verdicts.Save());
+        engine::FontVerdicts after(cache, 0.0);
+        EXPECT_EQ(Font::Load(face, why, &after), nullptr) << "a refused file was written in";
+    }
+    {
+        // A cache file that is not ours is taken for none.
+        write(face, real);
+        std::ofstream(cache, std::ios::trunc) << "something else\n";
+        engine::FontVerdicts verdicts(cache, 0.0);
+        ASSERT_TRUE(Font::Load(face, error, &verdicts)) << error;
+        EXPECT_EQ(verdicts.Hits(), 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(EngineFontFiles, EveryInstalledFaceOnTheSearchListPassesTheCheck) {
     int found = 0;
     for (bool bold : {false, true}) {
