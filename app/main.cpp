@@ -122,11 +122,12 @@ void OpenStateLog() {
 // The splash's least time on screen, in game seconds from the first frame:
 // --splash-hold, else BRIMLET_SPLASH_HOLD, else the player's hold in a
 // window, none in a screenshot or headless (their scripted taps keep their
-// frames). A player's window counts it from the start of the program, so the
-// time start-up took before the first frame is part of it; a screenshot
-// counts frames only, so its pictures do not depend on the machine's speed.
-bool SplashHold(const brimlet::Options& options, bool player, std::chrono::steady_clock::time_point processStart,
-                double& holdUntil, std::string& error) {
+// frames). A player's window counts it from the launch (engine::
+// SecondsSinceLaunch: the program's start, or the page's opening in the
+// browser), so the time start-up and downloads took is part of it; a
+// screenshot counts frames only, so its pictures do not depend on the
+// machine's speed.
+bool SplashHold(const brimlet::Options& options, bool player, double& holdUntil, std::string& error) {
     double hold = player ? brimlet::kSplashHold : 0.0;
     if (options.splashHold >= 0.0f) {
         hold = options.splashHold;
@@ -138,7 +139,7 @@ bool SplashHold(const brimlet::Options& options, bool player, std::chrono::stead
             return false;
         }
     }
-    if (player) hold -= std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    if (player) hold -= engine::SecondsSinceLaunch();
     holdUntil = hold > 0.0 ? hold : 0.0;
     return true;
 }
@@ -339,7 +340,6 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
 
 int main(int argc, char** argv) {
     using namespace brimlet;
-    const auto processStart = std::chrono::steady_clock::now();
     engine::SetProgramName(kProgramName);
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
-    if (!SplashHold(*options, windowed && options->screenshot.empty(), processStart, holdUntil, error)) {
+    if (!SplashHold(*options, windowed && options->screenshot.empty(), holdUntil, error)) {
         std::cerr << "brimlet: " << error << "\n";
         return 2;
     }

@@ -23,6 +23,11 @@ namespace engine {
 // e.g. "ko-KR"; "" if none.
 std::string SystemLanguageFromEnvironment();
 
+// How long the player has been waiting for the game, in seconds: since the
+// program started on the desktop; since the page was opened in the browser,
+// its downloads and loading screen included.
+double SecondsSinceLaunch();
+
 // Whether `address` is an http or https address that is safe to hand to the
 // system: the scheme, a host, and no spaces or control characters.
 bool IsOpenableAddress(std::string_view address);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <cstdlib>
 #include <vector>
@@ -16,6 +17,15 @@
 extern char** environ;
 
 namespace engine {
+
+namespace {
+// Taken as the program's globals are made, before main.
+const std::chrono::steady_clock::time_point g_launched = std::chrono::steady_clock::now();
+}  // namespace
+
+double SecondsSinceLaunch() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_launched).count();
+}
 
 std::string SystemLanguageFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -4,6 +4,8 @@
 #include "engine/Platform.h"
 #include "engine/web/Browser.h"
 
+#include <emscripten.h>
+
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,9 @@ namespace engine {
 
 // The browser's language is the device's.
 std::string SystemLanguageFromEnvironment() { return web::BrowserLanguage(); }
+
+// The page's own clock starts when the page is opened.
+double SecondsSinceLaunch() { return emscripten_get_now() / 1000.0; }
 
 // In the browser an address opens in a new tab.
 bool OpenWithSystem(const std::string& address) { return web::OpenInNewTab(address); }
