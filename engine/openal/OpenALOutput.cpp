@@ -311,6 +311,16 @@ void OpenALOutput::Follow(const std::vector<AudioSource*>& sources, bool held) {
     }
 }
 
+bool OpenALOutput::StreamPlayedOut() const {
+    for (const Voice& v : m_voices) {
+        if (!v.stream || v.state != State::Playing) continue;
+        ALint playing = AL_PLAYING;
+        alGetSourcei(v.id, AL_SOURCE_STATE, &playing);
+        if (playing == AL_STOPPED) return true;
+    }
+    return false;
+}
+
 void OpenALOutput::Forget(const AudioSource* source) {
     auto it = std::find_if(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.source == source; });
     if (it == m_voices.end()) return;

@@ -59,6 +59,9 @@ public:
     // How often a stream ran dry (the device played out its queue before
     // the next frame refilled it), for tests.
     uint64_t StreamUnderruns() const { return m_underruns; }
+    // Whether the device has played a playing stream's queue out (it stopped
+    // the source, and the next frame will count it), for tests that wait for it.
+    bool StreamPlayedOut() const;
 
     // The most AL sources the pool makes; further engine sources are not heard.
     static constexpr std::size_t kMaxVoices = 32;

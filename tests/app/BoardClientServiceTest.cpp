@@ -10,15 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/Replay.h"
 #include "shell/BoardServices.h"
 #include "tests/common/EngineFakes.h"
+#include "tests/common/PollUntil.h"
 
 extern char** environ;
 
@@ -81,12 +80,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& p) {
 }
 
 bool PumpUntil(BoardServices& s, const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
-        s.Poll();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return enginefakes::PollUntil([&s] { s.Poll(); }, done);
 }
 
 TEST(AppBoardClient, TheBotsRunsAreVerifiedOntoTheBoardAndAnEditedOneIsKeptAsideWithTheReason) {

@@ -383,7 +383,13 @@ TEST_F(EngineOpenAL, AStreamThatRanDryGoesOnAfterTheGap) {
     const int code = PlayIntoFile(false, [](engine::Engine& e, engine::openal::OpenALOutput& out) {
         SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
         RunFor(e, 0.5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // no frame: the queue runs out
+        // No frame until the device has played the queue out (a second and
+        // more; waited for, so a slow mixer only makes it later), then the
+        // gap to hear: the frame's real time is what this test is about.
+        for (int i = 0; i < 1000 && !out.StreamPlayedOut(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         e.Step(0.0f);
         if (out.StreamUnderruns() != 1) std::_Exit(12);
         RunFor(e, 0.6);

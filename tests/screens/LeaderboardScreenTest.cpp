@@ -5,9 +5,7 @@
 // board cannot be reached.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "engine/Localization.h"
 #include "profile/User.h"
@@ -16,6 +14,7 @@
 #include "shell/GameApplication.h"
 #include "tests/common/FakeBoard.h"
 #include "tests/screens/ScreensFixture.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -57,12 +56,7 @@ protected:
     }
     // Frames until `done` holds; the board answers on its own threads.
     bool FramesUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            Frames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return enginefakes::PollUntil([this] { Frames(1); }, done);
     }
     brimlet::Leaderboard& Screen() { return Get<brimlet::Leaderboard>("Leaderboard"); }
     const std::string& Say(const char* key) { return brimlet::GameApplication::get()->Text(key); }

@@ -4,14 +4,13 @@
 // backs off, and lets a run go only once the service took or refused it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "engine/Http.h"
 #include "shell/BoardServices.h"
 #include "tests/common/FakeBoard.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -54,12 +53,7 @@ protected:
     // Runs the client's frames until `done` holds; the board answers on its
     // own threads, so each frame gives it a moment. False if it never holds.
     bool PumpUntil(BoardServices& s, const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            s.Poll();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return enginefakes::PollUntil([&s] { s.Poll(); }, done);
     }
     // Lets every request on its way come back.
     void Settle(BoardServices& s) { ASSERT_TRUE(PumpUntil(s, [&] { return !s.Busy(); })); }
