@@ -85,10 +85,20 @@ async function playOneHop(page) {
     s = (await poll(page, (x) => !x.hint || x.time >= s.time + 2)).last;
   }
   await gameTime(page, 0.3);
-  const before = await waitFor(page, 'the character to stand', (x) => x.player === 'Stop');
-  await tapAt(page, before.nextLane === 'Left' ? 0.25 : 0.75, 0.62);
-  const after = await waitFor(page, 'a hop', (x) => x.hops > before.hops || x.player === 'Fall');
-  return after.hops === before.hops + 1 && after.player !== 'Fall';
+  // A tap the page never passed on (seen once on a loaded machine, right
+  // after an offline reload) is tapped again after two seconds of game time;
+  // the tap that hops must make exactly one hop.
+  for (let i = 0; i < 4; ++i) {
+    const before = await waitFor(page, 'the character to stand', (x) => x.player === 'Stop');
+    await tapAt(page, before.nextLane === 'Left' ? 0.25 : 0.75, 0.62);
+    const { last: after } = await poll(page, (x) => x.hops > before.hops || x.player === 'Fall' ||
+                                                   x.time >= before.time + 2);
+    if (after && (after.hops > before.hops || after.player === 'Fall')) {
+      if (i > 0) console.log(`     (the hop came on tap ${i + 1})`);
+      return after.hops === before.hops + 1 && after.player !== 'Fall';
+    }
+  }
+  throw new Error('timed out waiting for a hop: four taps made none');
 }
 
 if (!existsSync(path.join(site, 'sw.js')) || !existsSync(path.join(site, 'brimlet.wasm'))) {
