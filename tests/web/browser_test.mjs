@@ -529,6 +529,12 @@ try {
         koreanNotice && koreanNotice.shown && /다른 탭/.test(koreanNotice.text),
         `without Web Locks the heartbeat keeps the profile to the first tab, and the second says so in Korean (${JSON.stringify(koreanNotice)})`);
   await beating.close();  // it takes its beat away as it goes
+  // The storage tells the other tab a moment later: wait until it has (the
+  // wall clock only bounds the wait).
+  const beatGone = () => follower.evaluate(() => !Object.keys(window.localStorage).some((k) => k.includes('holder:')));
+  for (const until = Date.now() + kHang; !(await beatGone()) && Date.now() < until;) {
+    await follower.waitForTimeout(25);  // how often to look, not how long to wait
+  }
   await follower.reload();
   const followerAfter = await waitFor(follower, 'the lobby after the reload', (x) => x.loaded && x.screen === 'Lobby');
   check(followerAfter.heldElsewhere === false, 'and a reload after the first tab closed takes it over');
