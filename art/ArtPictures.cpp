@@ -8,8 +8,12 @@
 // switch tile's count or long hop sits inside that ring.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "art/Art.h"
 #include "art/Painter.h"
@@ -125,14 +129,64 @@ void PaintShape(Picture& pic, const Shape& shape, Color fill, bool outline) {
 }
 
 // A sign painted by `paint` over `base` (a clear picture when none is given).
-std::shared_ptr<const engine::Sprite> MakeSign(std::string name, const std::function<void(Picture&)>& paint,
-                                               const Picture* base = nullptr) {
+std::shared_ptr<const engine::Texture> PaintSign(std::string name, const std::function<void(Picture&)>& paint,
+                                                 const Picture* base = nullptr) {
     Picture pic = base ? *base : Picture(kSignPixels);
     paint(pic);
-    auto sprite = std::make_shared<engine::Sprite>();
-    sprite->name = name;
-    sprite->texture = pic.Finish(std::move(name), palette::TileTop);
-    return sprite;
+    return pic.Finish(std::move(name), palette::TileTop);
+}
+
+// Every sign and numeral shares one sheet, so that the count tiles down the
+// course (a sign and a numeral each) are drawn as copies of one picture in a
+// single draw rather than two draws a tile. Cells sit apart by a clear gap
+// and start on multiples of it, so the renderer's smaller copies (each
+// pixel the mean of a square of the one above) never mix two cells and
+// match the cell's own picture's down to a few pixels a side.
+struct SignSheet {
+    std::vector<std::shared_ptr<const engine::Sprite>> signs, numerals;
+};
+
+constexpr int kSheetGap = 32;  // clear pixels between cells
+constexpr int kSheetColumns = 6;
+
+SignSheet MakeSheet(const std::vector<std::pair<std::string, std::shared_ptr<const engine::Texture>>>& cells,
+                    std::size_t signCount) {
+    static_assert(kSignPixels % kSheetGap == 0, "cells start on multiples of the gap");
+    const int pitch = kSignPixels + kSheetGap;
+    const int rows = (static_cast<int>(cells.size()) + kSheetColumns - 1) / kSheetColumns;
+    auto sheet = std::make_shared<engine::Texture>();
+    sheet->name = "signs";
+    sheet->width = kSheetColumns * pitch - kSheetGap;
+    sheet->height = rows * pitch - kSheetGap;
+    // Clear pixels take the tile's colour, as each picture's own do.
+    const auto byte = [](float v) { return static_cast<uint8_t>(RoundNearest(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const uint8_t clear[4] = {byte(palette::TileTop.r), byte(palette::TileTop.g), byte(palette::TileTop.b), 0};
+    sheet->rgba.resize(static_cast<std::size_t>(sheet->width * sheet->height) * 4);
+    for (std::size_t i = 0; i < sheet->rgba.size(); i += 4) std::copy(clear, clear + 4, &sheet->rgba[i]);
+    std::vector<engine::Vector2> corners;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const engine::Texture& cell = *cells[k].second;
+        const int x0 = static_cast<int>(k % kSheetColumns) * pitch;
+        const int y0 = static_cast<int>(k / kSheetColumns) * pitch;
+        for (int row = 0; row < cell.height; ++row) {
+            const auto from = cell.rgba.begin() + static_cast<std::ptrdiff_t>(row * cell.width * 4);
+            std::copy(from, from + cell.width * 4,
+                      sheet->rgba.begin() + static_cast<std::ptrdiff_t>(((y0 + row) * sheet->width + x0) * 4));
+        }
+        corners.push_back({static_cast<float>(x0), static_cast<float>(y0)});
+    }
+    SignSheet out;
+    const std::shared_ptr<const engine::Texture> texture = sheet;
+    const engine::Vector2 size{static_cast<float>(sheet->width), static_cast<float>(sheet->height)};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        auto sprite = std::make_shared<engine::Sprite>();
+        sprite->name = cells[k].first;
+        sprite->texture = texture;
+        sprite->uvMin = {corners[k].x / size.x, corners[k].y / size.y};
+        sprite->uvMax = {(corners[k].x + kSignPixels) / size.x, (corners[k].y + kSignPixels) / size.y};
+        (k < signCount ? out.signs : out.numerals).push_back(std::move(sprite));
+    }
+    return out;
 }
 
 // A count's sign is its arrowhead alone: the tile turns the sign towards the
@@ -173,61 +227,63 @@ const std::vector<std::string>& SurfaceNames() {
     return names;
 }
 
-const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() {
-    static const std::vector<std::shared_ptr<const engine::Sprite>> sprites = [] {
+namespace {
+
+const SignSheet& Signs() {
+    static const SignSheet sheet = [] {
         const auto& names = SignNames();
-        std::vector<std::shared_ptr<const engine::Sprite>> s;
+        std::vector<std::pair<std::string, std::shared_ptr<const engine::Texture>>> cells;
+        const auto add = [&](const std::string& name, const std::function<void(Picture&)>& paint,
+                             const Picture* base = nullptr) { cells.emplace_back(name, PaintSign(name, paint, base)); };
         // The ring round a switch tile's count or hop, painted once for all five.
         Picture ring(kSignPixels);
         PaintShape(ring, SwitchRing(0.74f, 0.07f), palette::SwitchTile, true);
         // 0: switch tile.
-        s.push_back(MakeSign(names[0], [&](Picture& pic) {
+        add(names[0], [&](Picture& pic) {
             PaintShape(pic, SwitchRing(0.6f, 0.1f), palette::SwitchTile, true);
             PaintShape(pic, [](P p) { return Circle(p, {0, 0}, 0.14f); }, palette::SwitchTile, true);
-        }));
+        });
         // 1..3: counts.
         for (int n = 1; n <= 3; ++n) {
-            s.push_back(MakeSign(names[static_cast<std::size_t>(n)],
-                                 [&](Picture& pic) { PaintCount(pic, {0.0f, 0.86f}, 0.28f); }));
+            add(names[static_cast<std::size_t>(n)], [&](Picture& pic) { PaintCount(pic, {0.0f, 0.86f}, 0.28f); });
         }
         // 4, 5: long hops.
         for (int k = 2; k <= 3; ++k) {
-            s.push_back(MakeSign(names[static_cast<std::size_t>(k + 2)], [&](Picture& pic) {
+            add(names[static_cast<std::size_t>(k + 2)], [&](Picture& pic) {
                 PaintShape(pic, Chevrons(k, k == 2 ? 1.25f : 1.05f, {0, 0}), palette::LongHop, true);
-            }));
+            });
         }
         // 6..8: switch tiles that count.
         for (int n = 1; n <= 3; ++n) {
-            s.push_back(MakeSign(
-                names[static_cast<std::size_t>(n + 5)],
-                [&](Picture& pic) { PaintCount(pic, {0.0f, 0.58f}, 0.19f); }, &ring));
+            add(
+                names[static_cast<std::size_t>(n + 5)], [&](Picture& pic) { PaintCount(pic, {0.0f, 0.58f}, 0.19f); },
+                &ring);
         }
         // 9, 10: switch tiles with long hops.
         for (int k = 2; k <= 3; ++k) {
-            s.push_back(MakeSign(
+            add(
                 names[static_cast<std::size_t>(k + 7)],
                 [&](Picture& pic) { PaintShape(pic, Chevrons(k, k == 2 ? 0.8f : 0.68f, {0, 0}), palette::LongHop, true); },
-                &ring));
+                &ring);
         }
-        return s;
-    }();
-    return sprites;
-}
-
-const std::vector<std::shared_ptr<const engine::Sprite>>& NumeralSprites() {
-    static const std::vector<std::shared_ptr<const engine::Sprite>> sprites = [] {
-        std::vector<std::shared_ptr<const engine::Sprite>> s;
-        // Large on a plain count, smaller inside a switch tile's ring.
+        const std::size_t signCount = cells.size();
+        // The numerals: large on a plain count, smaller inside a switch tile's ring.
         for (float height : {1.0f, 0.7f}) {
             for (int n = 1; n <= 3; ++n) {
-                s.push_back(MakeSign((height > 0.8f ? "numeral_" : "numeral_small_") + std::to_string(n),
-                                     [&](Picture& pic) { PaintShape(pic, Numeral(n, {0.0f, 0.0f}, height), palette::Ink, false); }));
+                add((height > 0.8f ? "numeral_" : "numeral_small_") + std::to_string(n),
+                    [&](Picture& pic) { PaintShape(pic, Numeral(n, {0.0f, 0.0f}, height), palette::Ink, false); });
             }
         }
-        return s;
+        return MakeSheet(cells, signCount);
     }();
-    return sprites;
+    return sheet;
 }
+
+}  // namespace
+
+const std::vector<std::shared_ptr<const engine::Sprite>>& SignSprites() { return Signs().signs; }
+
+const std::vector<std::shared_ptr<const engine::Sprite>>& NumeralSprites() { return Signs().numerals; }
 
 const std::vector<std::shared_ptr<const engine::Texture>>& SurfaceTextures() {
     static const std::vector<std::shared_ptr<const engine::Texture>> textures = [] {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -239,6 +240,22 @@ float AlphaAt(const engine::Texture& t, int x, int y) {
     return static_cast<float>(t.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(x)) * 4 + 3]) / 255.0f;
 }
 
+// A sprite's own rectangle of its texture, as a picture of its own: the signs
+// share one sheet.
+engine::Texture PictureOf(const engine::Sprite& sprite) {
+    const engine::Texture& sheet = *sprite.texture;
+    const int x0 = static_cast<int>(std::lround(sprite.uvMin.x * static_cast<float>(sheet.width)));
+    const int y0 = static_cast<int>(std::lround(sprite.uvMin.y * static_cast<float>(sheet.height)));
+    const int x1 = static_cast<int>(std::lround(sprite.uvMax.x * static_cast<float>(sheet.width)));
+    const int y1 = static_cast<int>(std::lround(sprite.uvMax.y * static_cast<float>(sheet.height)));
+    engine::Texture out{.name = sprite.name, .width = x1 - x0, .height = y1 - y0, .rgba = {}};
+    for (int y = y0; y < y1; ++y) {
+        const auto row = sheet.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * sheet.width + x0) * 4;
+        out.rgba.insert(out.rgba.end(), row, row + static_cast<std::ptrdiff_t>(out.width) * 4);
+    }
+    return out;
+}
+
 // Coverage of the picture's opaque parts (alpha over one half).
 std::vector<bool> Mask(const engine::Texture& t) {
     std::vector<bool> m(static_cast<std::size_t>(t.width * t.height));
@@ -278,6 +295,11 @@ TEST(ArtPictures, SignsComeInTheTilesTableOrderWithTheirNames) {
         EXPECT_EQ(signs[i]->name, art::SignNames()[i]);
         EXPECT_EQ(signs[i]->texture->rgba.size(),
                   static_cast<std::size_t>(signs[i]->texture->width * signs[i]->texture->height) * 4);
+        // One sheet for every sign and numeral: the tiles down the course draw as one.
+        EXPECT_EQ(signs[i]->texture, signs[0]->texture);
+        const engine::Texture cell = PictureOf(*signs[i]);
+        EXPECT_EQ(cell.width, cell.height) << signs[i]->name << " is not square on the sheet";
+        EXPECT_GT(cell.width, 64) << signs[i]->name;
     }
     // The tile picks them by index: these names are what the indices mean.
     EXPECT_EQ(signs[0]->name, "sign_switch");
@@ -292,9 +314,10 @@ TEST(ArtPictures, EverySignHasItsOwnShapeNotOnlyItsOwnColour) {
     std::vector<std::vector<bool>> masks;
     // A count's numeral is a picture of its own over the sign: the two together are what tells it apart.
     for (const auto& s : signs) {
-        masks.push_back(Mask(*s->texture));
+        masks.push_back(Mask(PictureOf(*s)));
         if (const auto numeral = art::NumeralFor(s)) {
-            const std::vector<bool> more = Mask(*numeral->texture);
+            EXPECT_EQ(numeral->texture, s->texture) << "a numeral shares its sign's sheet";
+            const std::vector<bool> more = Mask(PictureOf(*numeral));
             ASSERT_EQ(more.size(), masks.back().size());
             for (std::size_t k = 0; k < more.size(); ++k) masks.back()[k] = masks.back()[k] || more[k];
         }
@@ -317,8 +340,8 @@ TEST(ArtPictures, SwitchSignsCarryTheRingAndNoOtherSignDoes) {
     for (std::size_t i = 0; i < signs.size(); ++i) {
         const bool isSwitch = i == 0 || i >= 6;
         // The plain switch mark's smaller ring or the larger one round a count or a hop.
-        const float ring = std::max(RingAround(*signs[i]->texture, 0.55f, 0.65f),
-                                    RingAround(*signs[i]->texture, 0.68f, 0.80f));
+        const engine::Texture cell = PictureOf(*signs[i]);
+        const float ring = std::max(RingAround(cell, 0.55f, 0.65f), RingAround(cell, 0.68f, 0.80f));
         if (isSwitch) {
             EXPECT_GT(ring, 0.7f) << signs[i]->name << " should read as a switch by its ring";
         } else {
@@ -327,16 +350,34 @@ TEST(ArtPictures, SwitchSignsCarryTheRingAndNoOtherSignDoes) {
     }
 }
 
-TEST(ArtPictures, NoSignIsCutOffAtThePicturesEdge) {
-    for (const auto& s : art::SignSprites()) {
-        const engine::Texture& t = *s->texture;
+TEST(ArtPictures, NoSignIsCutOffAtThePicturesEdgeAndTheSheetIsClearBetweenThem) {
+    std::vector<std::shared_ptr<const engine::Sprite>> all = art::SignSprites();
+    all.insert(all.end(), art::NumeralSprites().begin(), art::NumeralSprites().end());
+    const engine::Texture& sheet = *all.front()->texture;
+    std::vector<bool> inCell(static_cast<std::size_t>(sheet.width * sheet.height));
+    for (const auto& s : all) {
+        const engine::Texture t = PictureOf(*s);
         float edge = 0.0f;
         for (int k = 0; k < t.width; ++k) {
             edge = std::max({edge, AlphaAt(t, k, 0), AlphaAt(t, k, t.height - 1), AlphaAt(t, 0, k),
                              AlphaAt(t, t.width - 1, k)});
         }
         EXPECT_LT(edge, 0.1f) << s->name << " touches its border";
+        const int x0 = static_cast<int>(std::lround(s->uvMin.x * static_cast<float>(sheet.width)));
+        const int y0 = static_cast<int>(std::lround(s->uvMin.y * static_cast<float>(sheet.height)));
+        for (int y = y0; y < y0 + t.height; ++y) {
+            for (int x = x0; x < x0 + t.width; ++x) {
+                EXPECT_FALSE(inCell[static_cast<std::size_t>(y * sheet.width + x)]) << s->name << " overlaps another cell";
+                inCell[static_cast<std::size_t>(y * sheet.width + x)] = true;
+            }
+        }
     }
+    // Between the cells the sheet is clear, so a filtered copy never picks up a neighbour.
+    int painted = 0;
+    for (int y = 0; y < sheet.height; ++y) {
+        for (int x = 0; x < sheet.width; ++x) painted += !inCell[static_cast<std::size_t>(y * sheet.width + x)] && AlphaAt(sheet, x, y) > 0.0f;
+    }
+    EXPECT_EQ(painted, 0);
 }
 
 TEST(ArtPictures, SurfacesComeInTableOrderDifferAndKeepAPlainRimForTheSides) {
