@@ -459,14 +459,24 @@ public:
         // (the page silences the browser's sound at once, too; a hidden tab
         // gets few frames or none). A phone held sideways is covered by the
         // page's prompt to turn it, so the game waits for that too.
-        const bool away = engine::web::PageAway();
+        // The game scene built before the sound effects came (they download
+        // while the game starts) waits for them, away, behind the splash's
+        // last frame: the lobby is never shown without its sounds.
+        const bool away = engine::web::PageAway() || Holding();
         return {.framebuffer = m_window.FramebufferSize(), .away = away, .draw = !away};
     }
     void QueueInput(engine::Input& input, Vector2 screen) override {
-        WindowHost::QueueInput(input, screen);
+        if (Holding()) {
+            (void)m_window.Events();  // a tap on the splash is no tap on the lobby
+        } else {
+            WindowHost::QueueInput(input, screen);
+        }
         m_window.Poll();
     }
     void AfterStep() override { Observe(); }
+    void Draw(engine::Scene& scene, Vector2 framebuffer) override {
+        if (!Holding()) WindowHost::Draw(scene, framebuffer);
+    }
 
     // What the page's tests may read (window.brimletState()).
     std::string splashLine;
@@ -478,9 +488,16 @@ public:
 private:
     void Observe();
     static void SoundArrived(const std::string& file);
+    // The game scene is up but its effects are still coming.
+    bool Holding() {
+        if (m_effectsIn) return false;
+        m_effectsIn = engine::web::EffectsIn();
+        return !m_effectsIn && FindManager(m_engine) != nullptr;
+    }
 
     engine::Engine& m_engine;
     State m_lastState = State::None;
+    bool m_effectsIn = false;
 };
 
 // The engine and what the page draws with live on: main's stack is never unwound.
@@ -510,7 +527,7 @@ const char* LaneName(RnL lane) { return lane == RnL::Left ? "Left" : lane == RnL
 // leaving a standing state for a flight), the first lobby frame.
 void PageHost::Observe() {
     GameManager* gm = FindManager(m_engine);
-    if (!gm) {
+    if (!gm || Holding()) {  // still loading, to the page
         if (engine::SceneObject* line = m_engine.GetScene().FindByName("Loading")) {
             if (const auto* text = line->GetComponent<engine::Text>()) splashLine = text->GetText();
         }
@@ -570,7 +587,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
     if (!g_page) return "{}";
     const PageHost& host = *g_page->host;
     engine::Engine& engine = *g_page->engine;
-    // Until the game scene has loaded, the game's own fields read as these.
+    // Until the game scene has loaded (and while it waits for its sound
+    // effects), the game's own fields read as these.
     nlohmann::ordered_json state = {
         {"screen", "Splash"},
         {"loaded", host.loaded},
@@ -584,7 +602,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_state() {
         {"hint", false},
         {"language", ""},
     };
-    if (GameManager* gm = FindManager(engine)) {
+    if (GameManager* gm = host.loaded ? FindManager(engine) : nullptr) {
         const auto* touch = gm->MenuObject(MenuState::Game)->GetComponentInChildren<TouchL>();
         const GameApplication& app = *GameApplication::get();  // made with the game scene
         const User& user = app.GetUser();

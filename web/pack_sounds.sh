@@ -48,9 +48,12 @@ for wav in "${wavs[@]}"; do
   esac
 done
 parts+=("$work/gap.wav")
-# Effects are short: a better quality than the music's. -R: the same bytes
-# every build.
-sox -R "${parts[@]}" -C 3 "$work/effects.ogg"
+# Effects are short: a better quality than the music's (quality 1: against
+# the rendered WAVs, every clip's coding noise is at least 14 dB under it,
+# its level within 0.7 dB and its top within 0.7 dB, as at quality 3, for
+# 51 kB instead of 66 kB of the first download). -R: the same bytes every
+# build.
+sox -R "${parts[@]}" -C 1 "$work/effects.ogg"
 # The page cuts the clips by the table: the file must be exactly as long.
 if [ "$(soxi -s "$work/effects.ogg")" != "$((at + gap))" ]; then
   echo "pack_sounds.sh: effects.ogg holds $(soxi -s "$work/effects.ogg") samples, the table $((at + gap))" >&2

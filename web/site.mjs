@@ -182,7 +182,10 @@ function finish(site, loaderSource, workerSource, effectsTable) {
   };
   const head = `var brimletBuild = ${JSON.stringify(build)};\n`;
   // A "</script" in the script would end it early: written as "<\/script".
-  const inline = (head + loaderText).replace(/<\/script/gi, '<\\/script');
+  // The page goes first, before everything else: the loader's lines of
+  // comment stay in its source (a third of the page's bytes).
+  const loaderCode = loaderText.split('\n').filter((l) => !/^\s*\/\//.test(l)).join('\n');
+  const inline = (head + loaderCode).replace(/<\/script/gi, '<\\/script');
   writeFileSync(pagePath, pageText.replace(kLoaderTag, () => `<script id="brimlet-loader">\n${inline}</script>`));
   writeFileSync(path.join(site, 'sw.js'), head.replace('var brimletBuild', 'self.brimletBuild') + workerText);
   // Compressed copies of files no longer served go first.

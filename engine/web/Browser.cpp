@@ -11,6 +11,7 @@ namespace engine::web {
 namespace {
 
 EM_JS(int, PageAwayJs, (), { return brimletPage.away() ? 1 : 0; });
+EM_JS(int, EffectsInJs, (), { return brimletPage.effectsIn ? 1 : 0; });
 
 EM_JS(void, FitCanvasJs, (int starting), { brimletPage.fitCanvas(starting !== 0); });
 
@@ -68,6 +69,7 @@ std::string TakeString(char* copy) {
 }  // namespace
 
 bool PageAway() { return PageAwayJs() != 0; }
+bool EffectsIn() { return EffectsInJs() != 0; }
 
 std::vector<std::string> TakeArrivedFiles() {
     const std::string list = TakeString(TakeArrivedJs());

@@ -17,6 +17,11 @@ namespace engine::web {
 // sideways and the page asks for it to be turned.
 bool PageAway();
 
+// Whether the sound effects are in (decoded into the file system, or found
+// impossible to decode): the last file the lobby needs, which downloads
+// while the game starts. The first lobby frame waits for it.
+bool EffectsIn();
+
 // The files the page has put into the virtual file system since the last
 // call, after the game started (the music, which downloads while the game
 // runs), as absolute paths.

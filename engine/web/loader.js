@@ -5,9 +5,10 @@
 // (the build's version and every file of the site with its size, split into
 // what the first frame needs and what may come later, and the table of the
 // sound effects, which come in one file). The loader
-// - fetches the first files (the game's code, its data, the sound effects)
-//   at once, each with a stall timeout and a few quiet retries, and shows
-//   one bar over all of their bytes;
+// - fetches the first files (the game's code and its data at once, the
+//   sound effects timed to come while the game starts), each with a stall
+//   timeout and a few quiet retries, and shows one bar over all of their
+//   bytes;
 // - checks every file it downloads against its size and SHA-256 from the
 //   build before anything uses it: a file that differs (a broken proxy, a
 //   damaged cache, a host serving another build) counts as a failed
@@ -15,8 +16,9 @@
 // - if a file still fails, says so in the browser's language (Korean or
 //   English) with a button that tries again (what already arrived is kept);
 // - compiles the code as soon as it is in, and starts the game from what it
-//   fetched (the compiled module, the data package, the sounds), then fetches the later files (the music) while
-//   the game runs, handing each to the page's script when it arrives;
+//   fetched (the compiled module, the data package), hands the effects to
+//   the page's script when they come, then fetches the later files (the
+//   music) while the game runs, handing each over when it arrives;
 // - once everything is in, registers the service worker that keeps the
 //   files for the next visit and for playing offline.
 //
@@ -163,6 +165,7 @@
           length += step.value.length;
           received[file.path] = length;
           if (file.first) showProgress();
+          if (loader.onChunk) loader.onChunk(file);
           return pump();
         });
       }
@@ -206,11 +209,53 @@
   }
 
   // --- The first files, then the game ------------------------------------------
+  // The game starts from its code and its data; the effects, the last of
+  // the lobby's files, are asked for once the rest is within about one
+  // round trip of being in (the time from asking to the first byte, and
+  // the bytes since, say how long one takes and how fast they come), so
+  // that they arrive while the game starts instead of before it, and the
+  // link never waits. The game holds its lobby until they are in (page.js).
+  var effectsAsked = false;
   function loadFirst() {
     showProgress();
     var pending = build.first.filter(function (f) { return !loader.got[f.path]; });
+    var effects = pending.filter(function (f) { return f.path === build.effects.file; })[0];
+    var early = pending.filter(function (f) { return f !== effects; });
     var failure = null;
-    Promise.all(pending.map(function (file) {
+    var began = performance.now();
+    var firstByte = 0;  // when the first byte of the early files came
+    var askEffects = null;
+    function got(file, bytes) {
+      loader.got[file.path] = bytes;
+      if (file === effects && loader.started) handEffects();
+    }
+    function failed(file, e) { if (!failure) failure = {file: file, reason: e.message}; }
+    var effectsIn = !effects ? Promise.resolve() : new Promise(function (resolve) {
+      askEffects = function () {
+        if (effectsAsked) return;
+        effectsAsked = true;
+        fetchFile(effects).then(function (bytes) { got(effects, bytes); }, function (e) { failed(effects, e); })
+          .then(resolve);
+      };
+    });
+    effectsAsked = false;
+    // Called as the early files come in: asks for the effects once the
+    // bytes still to come would take about one round trip.
+    loader.onChunk = function (file) {
+      if (!askEffects || effectsAsked || file === effects) return;
+      var now = performance.now();
+      if (!firstByte) firstByte = now;
+      var left = 0, sum = 0;
+      early.forEach(function (f) {
+        var n = loader.got[f.path] ? f.bytes : Math.min(f.bytes, received[f.path] || 0);
+        left += f.bytes - n;
+        sum += n;
+      });
+      if (now - firstByte < 50) return;  // too soon to tell the rate
+      var rate = sum / (now - firstByte);  // bytes a millisecond
+      if (left <= rate * (firstByte - began)) askEffects();
+    };
+    var codeIn = Promise.all(early.map(function (file) {
       return fetchFile(file).then(function (bytes) {
         // The code compiles as soon as it is in, while the rest still downloads.
         if (file.path !== build.code.wasm) return bytes;
@@ -220,15 +265,25 @@
         }, function (e) {
           throw new Error('not WebAssembly: ' + (e && e.message ? e.message : e));
         });
-      }).then(function (bytes) {
-        loader.got[file.path] = bytes;
-      }, function (e) {
-        if (!failure) failure = {file: file, reason: e.message};
-      });
+      }).then(function (bytes) { got(file, bytes); }, function (e) { failed(file, e); });
     })).then(function () {
-      if (failure) showProblem(failure.file, failure.reason);
-      else startGame();
+      if (askEffects) askEffects();
+      if (!failure && !loader.started) startGame();
     });
+    if (!early.length && askEffects) askEffects();
+    Promise.all([codeIn, effectsIn]).then(function () {
+      loader.onChunk = null;
+      if (failure) showProblem(failure.file, failure.reason);
+      else loadLater();
+    });
+  }
+
+  // The effects, to the page's script, which decodes and cuts them apart.
+  function handEffects() {
+    var bytes = loader.got[build.effects.file];
+    if (!bytes || !window.brimletPage) return;
+    delete loader.got[build.effects.file];
+    window.brimletPage.effectsArrived({bytes: bytes.buffer, clips: build.effects.clips, rate: build.effects.rate});
   }
 
   function startGame() {
@@ -236,6 +291,7 @@
     loader.started = true;
     showProgress();
     var got = loader.got;
+    var effectsBytes = got[build.effects.file];
     // The runtime instantiates the module compiled above.
     var module = loader.module;
     Module.instantiateWasm = function (imports, receive) {
@@ -251,9 +307,6 @@
       var bytes = got[build.code.data];
       return bytes ? bytes.buffer : null;
     };
-    // The sound effects, one file with a table of where each clip starts,
-    // for the page's script to decode and cut apart before main.
-    Module.brimletEffects = {bytes: got[build.effects.file].buffer, clips: build.effects.clips, rate: build.effects.rate};
     loader.timeline.started = performance.now();
     var ready = Module.onRuntimeInitialized;
     Module.onRuntimeInitialized = function () {
@@ -266,15 +319,23 @@
     document.body.appendChild(script);
     // The code's bytes are the runtime's now; the loader lets go of them.
     loader.got = {};
-    loadLater();
+    if (effectsBytes) loader.got[build.effects.file] = effectsBytes;
+    handEffects();
   }
 
   // --- What may come later -------------------------------------------------------
-  // Each later file is handed to the page's script as it arrives; one that
-  // fails is tried again a few times, more slowly, and otherwise left out
-  // (the game plays without its music).
+  // Once the lobby's files are all in. Each later file is handed to the
+  // page's script as it arrives; one that fails is tried again a few times,
+  // more slowly, and otherwise left out (the game plays without its music).
+  // The tab's icon comes now too.
   function loadLater() {
     var kLaterRetries = 4;
+    var icon = document.querySelector('link[rel="icon"]');
+    if (icon && !/icon-192/.test(icon.getAttribute('href'))) {
+      icon.type = 'image/png';
+      icon.setAttribute('sizes', '192x192');
+      icon.href = 'icons/icon-192.png';
+    }
     Promise.all(build.later.map(function (file) {
       var attempt = 0;
       function tryLater() {
@@ -311,6 +372,13 @@
     return;
   }
   loadFirst();
+  // Starting the browser's sound takes a while too (35 ms in a headless
+  // Chromium): started now, while the files download, for the game's sound
+  // to take as its own (page.js) instead of starting one as it starts.
+  try {
+    var Audio = window.AudioContext || window.webkitAudioContext;
+    if (Audio) loader.audio = new Audio();
+  } catch (e) { /* the game starts its own */ }
   // Asking for a WebGL 2 context takes a while on some machines: the
   // downloads are under way first.
   if (!document.createElement('canvas').getContext('webgl2')) {

@@ -7,8 +7,8 @@
 //   and the local leaderboard) into the virtual file system, before main;
 // - lets one tab at a time keep them (the browser's lock on the profile);
 // - decodes the game's sounds (small Ogg Vorbis files the loader fetched)
-//   with the browser into the 16-bit WAV files the game reads: the effects
-//   before main, the music whenever it arrives;
+//   with the browser into the 16-bit WAV files the game reads, each when it
+//   arrives (the effects come while the game starts, the music later);
 // - turns each touch into exactly one mouse press for GLFW, and drops the
 //   mouse events a browser makes up after a touch, so a tap is one press;
 // - keeps the page still: no scrolling, zoom, selection or context menu;
@@ -234,8 +234,8 @@ var brimletPage = (function () {
   }
   // The loader (loader.js) hands over the sound effects: one Ogg file with
   // every clip, a silence before each, and the table of where each starts
-  // and how long it is (samples). Decoded at once, while the runtime
-  // compiles, then cut into the clips' own WAV files.
+  // and how long it is (samples). Decoded as soon as they arrive, then cut
+  // into the clips' own WAV files.
   function cutEffects(pack) {
     if (!pack) return Promise.resolve([]);
     return decodeBuffer('the sound effects', pack.bytes, pack.rate).then(function (buffer) {
@@ -249,17 +249,42 @@ var brimletPage = (function () {
       });
     });
   }
-  var sounds = cutEffects(Module.brimletEffects);
-  Module.brimletEffects = null;
-  // A sound that comes after the game started (the music) is written into
-  // the file system when decoded, and its path queued for the game, which
-  // loads it then (engine::web::TakeArrivedFiles).
+  // A sound that comes after the game started is written into the file
+  // system when decoded, and its path queued for the game, which loads it
+  // then (engine::web::TakeArrivedFiles).
+  // The effects are the last file the lobby needs, and the game starts
+  // without them: the loader asks for them last, so that they come while
+  // the game starts (some 300 ms of CPU on a phone) rather than before it,
+  // and the game holds its first lobby frame until they are in
+  // (`page.effectsIn`, engine::web::EffectsIn): a clip decoded before the
+  // game's sounds load is simply there, one decoded after arrives like the
+  // music. Effects that cannot be decoded count as in: the game plays on
+  // without them.
   // Decoding the music and writing it out (7 MB of samples) is main-thread
   // work: a file that comes while the game still loads behind its splash
   // waits for the first lobby frame, which it would otherwise delay.
   var arrived = [];
   var waiting = [];
   var lobbyShown = false;
+  var runtimeFiles = false;  // the file system is ready for the sounds (preRun)
+  var effectClips = null;    // decoded before the file system was ready
+  page.effectsIn = false;
+  function writeEffects(clips) {
+    FS.mkdirTree('/content/Sounds');
+    clips.forEach(function (clip) {
+      if (!clip) return;
+      var file = '/content/Sounds/' + clip.name + '.wav';
+      FS.writeFile(file, clip.wav);
+      arrived.push(file);
+    });
+    page.effectsIn = true;
+  }
+  page.effectsArrived = function (pack) {
+    cutEffects(pack).then(function (clips) {
+      if (runtimeFiles) writeEffects(clips);
+      else effectClips = clips;
+    });
+  };
   page.soundArrived = function (name, encoded) {
     if (!lobbyShown) {
       waiting.push([name, encoded]);
@@ -308,14 +333,9 @@ var brimletPage = (function () {
       restoreFiles();  // a tab that does not hold the profile plays from it all the same
       removeRunDependency('brimlet-profile');
     });
-    addRunDependency('brimlet-sounds');
-    sounds.then(function (clips) {
-      FS.mkdirTree('/content/Sounds');
-      clips.forEach(function (clip) {
-        if (clip) FS.writeFile('/content/Sounds/' + clip.name + '.wav', clip.wav);
-      });
-      removeRunDependency('brimlet-sounds');
-    });
+    runtimeFiles = true;
+    if (effectClips) writeEffects(effectClips);
+    effectClips = null;
   });
   // The page's address may pass a few of the game's options on:
   // index.html?lang=ko&seed=7 (a bad value stops the game with its message).
@@ -338,6 +358,13 @@ var brimletPage = (function () {
     var Original = window[name];
     if (!Original) return;
     var Tracked = function (options) {
+      // The loader started one while the files downloaded (loader.js).
+      var early = window.brimletLoader && window.brimletLoader.audio;
+      if (early && options === undefined && early instanceof Original) {
+        window.brimletLoader.audio = null;
+        contexts.push(early);
+        return early;
+      }
       var context = options === undefined ? new Original() : new Original(options);
       contexts.push(context);
       return context;

@@ -232,6 +232,9 @@ try {
     // Damaged: the effects come whole but not as built (every attempt, past
     // the caches too, until the host is mended); the check against the
     // build's SHA-256 turns that into a failed download, and its retry recovers.
+    // The game starts from its code and data meanwhile (the effects come
+    // while it starts), but is never given the damaged file, and holds its
+    // lobby until the build's file is in.
     await withPage(phone(2), async (page, context, lines) => {
       const good = await readFile(path.join(site, 'sounds', 'effects.ogg'));
       const bad = Buffer.from(good);
@@ -245,12 +248,17 @@ try {
       const problem = await waitFor(page, 'the download message', (p) => p.shown, () => page.evaluate(() => ({
         shown: document.body.classList.contains('brimlet-download-problem'),
         text: document.querySelector('#download-problem p').textContent,
-        started: brimletLoader.started,
+        handed: !!(window.brimletPage && brimletPage.effectsIn),
+        lobby: !!(window.brimletState && brimletState() && brimletState().loaded),
         fresh: !!brimletLoader.fresh['sounds/effects.ogg'],
       })));
-      check(/sounds\/effects\.ogg/.test(problem.text) && /arrived damaged/.test(problem.text) && !problem.started,
-            `a file that is not the build's fails its check, after ${asked} attempts, and the game does not start ` +
-            `(${JSON.stringify(problem.text)})`);
+      check(/sounds\/effects\.ogg/.test(problem.text) && /arrived damaged/.test(problem.text) && !problem.handed &&
+            !problem.lobby,
+            `a file that is not the build's fails its check, after ${asked} attempts, is never handed to the game, ` +
+            `and the lobby waits (${JSON.stringify(problem.text)})`);
+      const from = (await state(page)).frames;
+      const held = await waitFor(page, '30 frames of the game waiting', (x) => x.frames >= from + 30);
+      check(!held.loaded && held.lobbyShownAt < 0, 'thirty frames on, the game still waits behind its splash');
       check(lines.some((l) => l.includes('cannot download sounds/effects.ogg')), 'and it is named on the console');
       check(problem.fresh, 'from then on it is asked for past the caches');
       damaging = false;
