@@ -124,7 +124,7 @@ struct QuadVertex {
 // when its page grows, and the texel each reads stays the very same.
 struct InterfacePages {
     static constexpr int kSize = 2048;     // pixels across, and the most rows a page grows to
-    static constexpr int kFirstRows = 256;
+    static constexpr int kFirstRows = 512;  // the lobby's pictures fit, so the first lobby frame grows nothing
     static constexpr int kMargin = 4;      // pixels round each picture
     static constexpr int kLargest = 512;   // larger pictures keep a texture of their own
     static constexpr int kMost = 4;

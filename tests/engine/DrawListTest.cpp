@@ -646,19 +646,21 @@ TEST_F(NullFrame, APageGrowsWithItsPicturesAndEveryPictureStillReadsItsOwnRoom) 
     EXPECT_EQ(first.pageRows[0], InterfacePages::kFirstRows);
     const Vector2 smallAt = readsAt(first, images[0]);
 
-    // Two shelves of pictures 400 pixels across (rooms of 416): the second
-    // shelf reaches row 832, so the page doubles twice in one frame.
-    for (int i = 0; i < 8; ++i) addPicture(400, {60.0f + 35.0f * static_cast<float>(i), 300});
+    // Three shelves of pictures 400 pixels across (rooms of 416): the third
+    // reaches row 1248, so the page grows in one frame, by more than once
+    // its rows, to the most it may have.
+    for (int i = 0; i < 12; ++i) addPicture(400, {60.0f + 20.0f * static_cast<float>(i), 300});
     const DrawList& grown = Draw();
     ASSERT_EQ(grown.pageRows.size(), 1u);
-    EXPECT_EQ(grown.pageRows[0], 1024);
+    static_assert(InterfacePages::kFirstRows < 1248, "the pictures below must grow the page");
+    EXPECT_EQ(grown.pageRows[0], InterfacePages::kSize);
     EXPECT_EQ(grown.batches.size(), 1u);
     // The picture placed before the page grew reads the very same pixels.
     EXPECT_EQ(readsAt(grown, images[0]).x, smallAt.x);
     EXPECT_EQ(readsAt(grown, images[0]).y, smallAt.y);
     // Those placed this frame read where they were put, the ones laid out
     // before the page grew included.
-    ASSERT_EQ(grown.placements.size(), 8u);
+    ASSERT_EQ(grown.placements.size(), 12u);
     for (const engine::PagePlacement& p : grown.placements) {
         std::size_t i = 0;
         while (i < textures.size() && textures[i].get() != p.texture) ++i;
