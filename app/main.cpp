@@ -344,12 +344,13 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
 int main(int argc, char** argv) {
     using namespace brimlet;
 #ifdef __GLIBC__
-    // Big blocks (painting scratch, merged meshes' scratch, pictures) go
+    // Big blocks (the portraits' painting scratch, the largest pictures) go
     // back to the system as soon as they are freed. Left to itself, glibc
     // raises this threshold to the largest block freed so far, and the
     // start's big temporaries then stay in the heap for good (4 MB of the
-    // window's peak).
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // window's peak). Smaller blocks stay in the heap, to be used again:
+    // mapping each afresh costs the start its page faults (at 128 KiB, 9 ms).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
     engine::SetProgramName(kProgramName);
     std::string error;
