@@ -46,6 +46,16 @@ public:
     ~Connection() { Close(); }
 
     HttpResponse Exchange(const HttpRequest& request) {
+        // A line break in the path or a header (a token an answer gave, say)
+        // would start a header or a request of its own: such a request is
+        // never sent.
+        const auto oneLine = [](std::string_view text) {
+            return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+        };
+        bool clean = oneLine(request.path) && request.path.find(' ') == std::string::npos &&
+                     oneLine(request.contentType);
+        for (const auto& [name, value] : request.headers) clean = clean && oneLine(name) && oneLine(value);
+        if (!clean) return Failure("the request has a line break in its path or a header");
         const std::string head = Head(request);
         for (int attempt = 0;; ++attempt) {
             const bool kept = m_fd >= 0;

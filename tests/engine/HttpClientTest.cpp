@@ -1,7 +1,8 @@
 // The desktop's HTTP client (engine/posix/PosixHttp.cpp) against a service on
 // loopback (cpp-httplib's server, as the board's): what it sends, and how it
 // reads the answers a service may give: sized, chunked, too long, on a kept
-// connection the service has since closed, or none at all.
+// connection the service has since closed, or none at all; and a request
+// whose header would break into lines of its own is never sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -107,7 +108,7 @@ TEST(HttpClient, SendsAndReadsWhatAServiceAnswers) {
     }
 }
 
-TEST(HttpClient, AnAnswerTooLongOrNoServiceAtAllIsAFailureWithAReason) {
+TEST(HttpClient, AnAnswerTooLongARequestThatWouldBreakItsLinesOrNoServiceIsAFailureWithAReason) {
     Service service;
     auto client = engine::MakeHttpClient(service.Address());
     ASSERT_NE(client, nullptr);
@@ -116,6 +117,16 @@ TEST(HttpClient, AnAnswerTooLongOrNoServiceAtAllIsAFailureWithAReason) {
     EXPECT_TRUE(huge.body.empty());
     EXPECT_NE(huge.error.find("too long"), std::string::npos) << huge.error;
     // The connection given up on is not used again.
+    EXPECT_EQ(Ask(*client, {.path = "/api/hello"}).status, 200);
+
+    // A header or a path that would break into lines of its own is never sent.
+    for (const engine::HttpRequest& broken :
+         {engine::HttpRequest{.path = "/api/hello", .headers = {{"X-Player", "Ari\r\nX-Admin: yes"}}},
+          engine::HttpRequest{.path = "/api/hello HTTP/1.1\r\nX-Admin: yes\r\n\r\nGET /api/hello"}}) {
+        const engine::HttpResponse r = Ask(*client, broken);
+        EXPECT_EQ(r.status, 0) << broken.path;
+        EXPECT_NE(r.error.find("line break"), std::string::npos) << r.error;
+    }
     EXPECT_EQ(Ask(*client, {.path = "/api/hello"}).status, 200);
 
     std::string closed;
