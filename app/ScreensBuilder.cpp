@@ -196,11 +196,12 @@ constexpr const char* kBestKey = "0106";
 constexpr const char* kWearingKey = "0115";
 constexpr const char* kOwnedKey = "0116";
 
-// Course `n`'s preview, from its own pattern file (a file that does not load draws an empty course).
-const engine::Sprite* CoursePicture(const engine::Scene& scene, int n) {
+// Paints course `n`'s preview from its own pattern file (a file that does not
+// load draws an empty course), read for it and dropped.
+void PaintCoursePicture(const engine::Resources& resources, int n) {
     engine::Random random;
-    const Patterns patterns(scene.GetEngine().GetResources(), random, Patterns::FileName(n));
-    return art::CoursePreview(patterns, n);
+    const Patterns patterns(resources, random, Patterns::FileName(n));
+    art::CoursePreview(patterns, n);
 }
 
 struct BuiltPanels {
@@ -260,8 +261,13 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
         auto* panel = o->AddComponent<Character>();
         const Frame f = frame("0033", panel, o, {640, 1000});
         Character::Wiring cw;
+        // The portraits are painted when the panel first shows, unless the
+        // window's thread has painted them ahead by then.
+        panel->SetPaint([] {
+            for (int n = 0; n < User::kLooks; ++n) art::CharacterPortrait(n);
+        });
         for (int n = 0; n < User::kLooks; ++n) {
-            cw.portraits[static_cast<std::size_t>(n)] = art::CharacterPortrait(n);
+            cw.portraits[static_cast<std::size_t>(n)] = art::CharacterPortraitLater(n);
             cw.nameKeys[static_cast<std::size_t>(n)] = art::Look(n).nameKey;
         }
         cw.wearingKey = kWearingKey;
@@ -306,7 +312,11 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
         ui.WordButton(f.card, {.name = "Random", .key = kRandomKey, .fill = kPanelCoral, .anchor = Row(360, f.height),
                                .size = {360, 88}},
                       [panel] { panel->Pick(User::kRandomCourse); });
-        // Patterns are read once per file by the course; the previews read them the same way.
+        // Patterns are read once per file by the course; the previews read
+        // them the same way, when the panel first shows.
+        panel->SetPaint([&resources = ui.GetScene().GetEngine().GetResources()] {
+            for (int n = 1; n <= User::kCourses; ++n) PaintCoursePicture(resources, n);
+        });
         for (int n = 1; n <= User::kCourses; ++n) {
             const bool top = n <= 3;
             const float x = top ? (static_cast<float>(n) - 2.0f) * 208.0f : (n == 4 ? -104.0f : 104.0f);
@@ -318,7 +328,7 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
                                                         .anchor = at, .size = {192, 300}},
                                                [panel, n] { panel->Pick(n); });
             SceneObject* c = &choice->Object();
-            ui.Picture(c, {.name = "Preview", .sprite = CoursePicture(ui.GetScene(), n), .anchor = Row(40, 300), .size = {168, 168}});
+            ui.Picture(c, {.name = "Preview", .sprite = art::CoursePreviewLater(n), .anchor = Row(40, 300), .size = {168, 168}});
             ui.Label(c, {.name = "Name", .key = kCourseKeys[n - 1], .anchor = Row(-76, 300), .width = 184, .size = 28,
                          .bold = true});
             ui.Label(c, {.name = "BestLabel", .key = kBestKey, .anchor = Row(-118, 300), .offset = {-6, 0}, .width = 90,
@@ -347,6 +357,9 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
                      .bold = true});
         Shop::Wiring shw;
         shw.ownedKey = kOwnedKey;
+        shop->SetPaint([] {
+            for (int look = 1; look < User::kLooks; ++look) art::CharacterPortrait(look);
+        });
         ui.Picture(c, {.name = "Coin", .sprite = uiart::IconPicture(Icon::Coin), .anchor = Row(kH * 0.5f - 130, kH),
                        .offset = {-60, 0}, .size = {48, 48}});
         shw.gold = ui.Label(c, {.name = "Gold", .anchor = Row(kH * 0.5f - 130, kH), .offset = {-30, 0}, .width = 240,
@@ -357,7 +370,7 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
             engine::Image* row = ui.Picture(c, {.name = rowName.c_str(), .sprite = uiart::Card(600, 170, 32, kChoiceFill),
                                                 .anchor = Row(y, kH), .size = {600, 170}});
             SceneObject* r = &row->Object();
-            ui.Picture(r, {.name = "Look", .sprite = art::CharacterPortrait(look), .anchor = {0, 0.5f}, .offset = {90, 0},
+            ui.Picture(r, {.name = "Look", .sprite = art::CharacterPortraitLater(look), .anchor = {0, 0.5f}, .offset = {90, 0},
                            .size = {150, 150}});
             ui.Label(r, {.name = "Name", .key = art::Look(look).nameKey, .anchor = {0, 0.5f}, .offset = {180, 0},
                          .width = 200, .size = 32, .align = engine::Text::Align::Left, .bold = true, .pivot = {0, 0.5f}});

@@ -2,6 +2,9 @@
 // frames: in a window (the default), into a screenshot, or headless with the
 // bot (tests, benchmarks, balance runs).
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <array>
@@ -340,6 +343,15 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
 
 int main(int argc, char** argv) {
     using namespace brimlet;
+#ifdef __GLIBC__
+    // Big blocks (the portraits' painting scratch, the largest pictures) go
+    // back to the system as soon as they are freed. Left to itself, glibc
+    // raises this threshold to the largest block freed so far, and the
+    // start's big temporaries then stay in the heap for good (4 MB of the
+    // window's peak). Smaller blocks stay in the heap, to be used again:
+    // mapping each afresh costs the start its page faults (at 128 KiB, 9 ms).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     engine::SetProgramName(kProgramName);
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);

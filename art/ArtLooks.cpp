@@ -24,14 +24,27 @@ namespace brimlet::art {
 namespace {
 
 // Pictures live as long as the process, like every other picture of the game.
+// A sprite kept without a texture (handed out before it is painted) takes
+// the first texture kept under its name.
 const engine::Sprite* Keep(const std::string& name, std::shared_ptr<const engine::Texture> texture) {
     // Portraits may be kept from the thread that paints them ahead.
     const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     static std::map<std::string, std::unique_ptr<engine::Sprite>> sprites;
     auto& slot = sprites[name];
-    if (!slot) slot = std::make_unique<engine::Sprite>(engine::Sprite{.name = name, .texture = std::move(texture)});
+    if (!slot) {
+        slot = std::make_unique<engine::Sprite>(engine::Sprite{.name = name, .texture = std::move(texture)});
+    } else if (!slot->texture) {
+        slot->texture = std::move(texture);
+    }
     return slot.get();
 }
+
+std::string PortraitName(int look, int pixels) {
+    const int n = look >= 0 && look < kLooks ? look : 0;
+    return "portrait_" + std::to_string(n) + "_" + std::to_string(pixels);
+}
+
+std::string PreviewName(int number) { return "course_preview_" + std::to_string(number); }
 
 }  // namespace
 
@@ -65,7 +78,7 @@ constexpr double kLevelEdge = 2.0;
 const engine::Sprite* CharacterPortrait(int look, int pixels) {
     const std::lock_guard<std::recursive_mutex> hold(CharacterLock());
     const int n = look >= 0 && look < kLooks ? look : 0;
-    const std::string name = "portrait_" + std::to_string(n) + "_" + std::to_string(pixels);
+    const std::string name = PortraitName(n, pixels);
     static std::map<std::string, const engine::Sprite*> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
 
@@ -194,6 +207,8 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
     return sprite;
 }
 
+const engine::Sprite* CharacterPortraitLater(int look, int pixels) { return Keep(PortraitName(look, pixels), nullptr); }
+
 #ifndef __EMSCRIPTEN__
 std::thread PaintPortraitsAhead() {
     return std::thread([] {
@@ -240,8 +255,10 @@ const Pattern* Draw(const Patterns& patterns, int32_t tile, Jitter& jitter) {
 
 }  // namespace
 
+const engine::Sprite* CoursePreviewLater(int number) { return Keep(PreviewName(number), nullptr); }
+
 const engine::Sprite* CoursePreview(const Patterns& patterns, int number) {
-    const std::string name = "course_preview_" + std::to_string(number);
+    const std::string name = PreviewName(number);
     static std::map<std::string, const engine::Sprite*> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
 

@@ -44,6 +44,10 @@ std::shared_ptr<engine::Mesh> CharacterMesh(int look);
 // The character in look `look` as the run's camera sees it, lit by the run's
 // sun, on a clear ground: a square picture `pixels` across.
 const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
+// The same sprite, handed out before it is painted: its texture stays null
+// until CharacterPortrait (here or on the thread painting ahead) paints it,
+// so a panel can be built with its portraits and paint them when it shows.
+const engine::Sprite* CharacterPortraitLater(int look, int pixels = 320);
 
 // Paints every look's portrait (at the size the panels ask for) on a thread
 // of its own: the slowest pictures of the lobby, painted while the start
@@ -61,6 +65,8 @@ std::recursive_mutex& CharacterLock();
 // Course `number`'s first stretch seen from above, its tiles in their
 // lanes and colours, drawn from `patterns` (one fixed draw per course).
 const engine::Sprite* CoursePreview(const Patterns& patterns, int number);
+// The same sprite before it is painted (its texture null until CoursePreview paints it).
+const engine::Sprite* CoursePreviewLater(int number);
 
 // Keeps the character's model in the look the profile says is worn. It sits
 // on the model object; it swaps the merged mesh (or, before the merge, the

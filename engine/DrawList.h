@@ -114,8 +114,17 @@ struct QuadVertex {
 // `kBlock` pixels a side, at a multiple of `kBlock`: every pixel of a
 // smaller level then averages pixels of one picture's room only, its edge
 // pixels carried on to the room's edge.
+//
+// A page is `kSize` pixels wide and only as tall as its pictures need: it
+// starts `kFirstRows` rows tall and doubles, up to `kSize`, when a shelf of
+// pictures would reach its last rows (on a software rasteriser the whole
+// texture is memory of the game's, 21 MiB for a full square page with its
+// levels, while the lobby fills less than a sixth of one). The rows are a
+// power of two, so a picture's texture coordinates change by a power of two
+// when its page grows, and the texel each reads stays the very same.
 struct InterfacePages {
-    static constexpr int kSize = 2048;     // pixels, square
+    static constexpr int kSize = 2048;     // pixels across, and the most rows a page grows to
+    static constexpr int kFirstRows = 512;  // the lobby's pictures fit, so the first lobby frame grows nothing
     static constexpr int kMargin = 4;      // pixels round each picture
     static constexpr int kLargest = 512;   // larger pictures keep a texture of their own
     static constexpr int kMost = 4;
@@ -124,6 +133,14 @@ struct InterfacePages {
     static constexpr int kBlock = 1 << (kLevels - 1);
     // The room a picture of `pixels` (its margins included) takes along one side.
     static constexpr int Room(int pixels) { return (pixels + kBlock - 1) / kBlock * kBlock; }
+    // The rows a page gets for pictures reaching down to row `bottom`: a
+    // power of two above it, so at least one block of rows stays below the
+    // last shelf as it did on a square page.
+    static constexpr int RowsFor(int bottom) {
+        int rows = kFirstRows;
+        while (rows <= bottom && rows < kSize) rows *= 2;
+        return rows;
+    }
 };
 
 // A picture given room on a page this frame: its pixels, grown by the
@@ -196,6 +213,7 @@ struct DrawList {
     std::vector<const MeshShape*> meshUploads;
     std::vector<const TextureShape*> textureUploads;
     int pageCount = 0;
+    std::vector<int> pageRows;              // each page's rows (InterfacePages::RowsFor); they only grow
     std::vector<PagePlacement> placements;  // new this frame
     const GlyphAtlas* atlas = nullptr;      // upload again when its version moved
 

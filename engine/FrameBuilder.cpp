@@ -71,7 +71,7 @@ FrameBuilder::FrameBuilder(const FontFaces& faces, std::span<const uint8_t> glyp
     PlaceOnPage(InterfacePages::kWhiteSide, InterfacePages::kWhiteSide, page, x, y);
     const float half = InterfacePages::kWhiteSide * 0.5f;
     m_pageWhite = {(static_cast<float>(x) + half) / InterfacePages::kSize,
-                   (static_cast<float>(y) + half) / InterfacePages::kSize};
+                   (static_cast<float>(y) + half) / static_cast<float>(m_pages[0].rows)};
 
     // The atlas starts with the printable ASCII of both faces, so that
     // numbers and signs first seen in the middle of a run do not grow it
@@ -196,12 +196,16 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
         if (m_atlas.GlyphCount() != before) ++made;
     }
 
-    // Glyphs new this frame may grow the atlas, which moves the v coordinates
-    // of those already laid out: lay out again when it did.
+    // Glyphs new this frame may grow the atlas, and pictures new this frame
+    // a page, which moves the v coordinates of those already laid out: lay
+    // out again when either did.
     const uint32_t atlasEpoch = m_atlas.Epoch();
+    const uint64_t pageEpoch = m_pageEpoch;
     BuildQuads(scene);
-    if (m_atlas.Epoch() != atlasEpoch) BuildQuads(scene);
+    if (m_atlas.Epoch() != atlasEpoch || m_pageEpoch != pageEpoch) BuildQuads(scene);
     list.pageCount = static_cast<int>(m_pages.size());
+    list.pageRows.resize(m_pages.size());
+    for (std::size_t i = 0; i < m_pages.size(); ++i) list.pageRows[i] = m_pages[i].rows;
 
     if (m_frame % kSweepFrames == 0) Sweep();
     return list;
@@ -412,6 +416,19 @@ bool FrameBuilder::PlaceOnPage(int w, int h, int& page, int& x, int& y) {
         y = p.y;
         p.x += w;
         p.height = std::max(p.height, h);
+        if (const int rows = InterfacePages::RowsFor(p.y + h); rows > p.rows) {
+            // The page grows: its pictures' v coordinates shrink by the same
+            // power of two (exactly, in floating point).
+            const float shrink = static_cast<float>(p.rows) / static_cast<float>(rows);
+            for (auto& [key, picture] : m_paged) {
+                if (picture.page != page) continue;
+                picture.offset.y *= shrink;
+                picture.scale.y *= shrink;
+            }
+            if (i == 0) m_pageWhite.y *= shrink;
+            p.rows = rows;
+            ++m_pageEpoch;
+        }
         return true;
     }
     return false;
@@ -432,10 +449,11 @@ const FrameBuilder::PagedPicture* FrameBuilder::PictureFor(const std::shared_ptr
     if (!PlaceOnPage(t.width + 2 * m, t.height + 2 * m, page, x, y)) return nullptr;
     ++m_list.uploads;
     m_list.placements.push_back(PagePlacement{.page = page, .x = x, .y = y, .texture = &t});
-    const float inv = 1.0f / static_cast<float>(InterfacePages::kSize);
+    const float across = static_cast<float>(InterfacePages::kSize);
+    const float rows = static_cast<float>(m_pages[static_cast<std::size_t>(page)].rows);
     picture.page = page;
-    picture.offset = {static_cast<float>(x + m) * inv, static_cast<float>(y + m) * inv};
-    picture.scale = {static_cast<float>(t.width) * inv, static_cast<float>(t.height) * inv};
+    picture.offset = {static_cast<float>(x + m) / across, static_cast<float>(y + m) / rows};
+    picture.scale = {static_cast<float>(t.width) / across, static_cast<float>(t.height) / rows};
     return &picture;
 }
 

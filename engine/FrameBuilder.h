@@ -94,9 +94,11 @@ private:
     MeshShape m_square;  // the sprite square
     struct Shelf {
         int x = 0, y = 0, height = 0;
+        int rows = InterfacePages::kFirstRows;  // the page's
     };
     std::vector<Shelf> m_pages;
     Vector2 m_pageWhite;  // the white patch on page 0, in page coordinates
+    uint64_t m_pageEpoch = 0;  // moves when a page grows (its pictures' coordinates move)
     bool m_whitePending = true;
     std::unordered_set<const void*> m_warned;
     std::vector<SceneText> m_sceneTexts;

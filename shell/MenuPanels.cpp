@@ -1,5 +1,7 @@
 #include "shell/MenuPanels.h"
 
+#include <utility>
+
 #include "core/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
@@ -33,7 +35,10 @@ void Shop::Close() { Object().SetActive(false); }
 
 bool Shop::IsOpen() const { return Object().ActiveSelf(); }
 
-void Shop::OnShow() { Refresh(); }
+void Shop::OnShow() {
+    if (m_paint) std::exchange(m_paint, nullptr)();
+    Refresh();
+}
 
 void Shop::OnUpdate() {
     const engine::Input& input = GetEngine().GetInput();
@@ -123,7 +128,12 @@ void Character::Refresh() {
 
 // ---- courses ----
 
+void MenuPanel::PaintOnce() {
+    if (m_paint) std::exchange(m_paint, nullptr)();
+}
+
 void Stage::OnShow() {
+    PaintOnce();
     const User* user = FindUser();
     m_shownCourse = user ? user->Course() : User::kRandomCourse;
     Refresh();

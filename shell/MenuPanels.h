@@ -50,6 +50,10 @@ public:
         const char* ownedKey = nullptr;        // the word for a look already owned
     };
     void Wire(const Wiring& w) { m_wiring = w; }
+    // Paints the shop's slowest pictures the first time it is shown, so a
+    // game that never opens it (a headless run, a browser's first frames)
+    // never paints them.
+    void SetPaint(std::function<void()> paint) { m_paint = std::move(paint); }
     // Called after each purchase (the panel under the shop shows the new look).
     void SetOnBought(std::function<void()> fn) { m_onBought = std::move(fn); }
 
@@ -70,6 +74,7 @@ private:
     Wiring m_wiring;
     GameManager* m_manager = nullptr;
     std::function<void()> m_onBought;
+    std::function<void()> m_paint;
 };
 
 // What the two menu panels share.
@@ -80,11 +85,15 @@ public:
     void OnClickBack();
     void OnClickShop();
     Shop* GetShop() const { return m_shop; }
+    // Paints the panel's slowest pictures the first time it is shown (as the shop's).
+    void SetPaint(std::function<void()> paint) { m_paint = std::move(paint); }
 
 protected:
     MenuPanel() = default;
     MenuPanel(const MenuPanel&) = default;
     void OnCreate() override;
+    // At the start of each panel's OnShow: paints what it was given to, once.
+    void PaintOnce();
     // Just before the lobby comes back.
     virtual void OnLeave() {}
     GameManager* Manager() const { return m_manager; }
@@ -92,6 +101,7 @@ protected:
 private:
     GameManager* m_manager = nullptr;
     Shop* m_shop = nullptr;
+    std::function<void()> m_paint;
 };
 
 class Character : public engine::ComponentOf<Character, MenuPanel> {
@@ -115,7 +125,10 @@ public:
     void ShowWorn();
 
 protected:
-    void OnShow() override { ShowWorn(); }
+    void OnShow() override {
+        PaintOnce();
+        ShowWorn();
+    }
 
 private:
     void Refresh();

@@ -464,6 +464,8 @@ struct Renderer::Impl {
     };
     CopyTable<Texture, GpuTexture> textures;
     std::vector<GLuint> pages;  // the interface's texture pages
+    std::vector<int> pageRows;  // the rows each was made with
+    GLuint copyFbo = 0;         // reads a page's levels when it grows
 
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
@@ -664,6 +666,7 @@ bool Renderer::Impl::Init(std::string& error) {
     meshes.reserve(512);
     textures.reserve(256);
     pages.reserve(InterfacePages::kMost);
+    pageRows.reserve(InterfacePages::kMost);
     return true;
 }
 
@@ -683,6 +686,9 @@ void Renderer::Impl::Release() {
     textures.clear();
     for (GLuint p : pages) glDeleteTextures(1, &p);
     pages.clear();
+    pageRows.clear();
+    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
+    copyFbo = 0;
     glDeleteVertexArrays(1, &square.vao);
     glDeleteBuffers(1, &square.vbo);
     glDeleteBuffers(1, &square.ibo);
@@ -775,12 +781,38 @@ GLuint Renderer::Impl::TextureFor(const TextureShape* shape) {
 // The pictures given room on a page this frame, each with a margin of its
 // own edge pixels (premultiplied).
 void Renderer::Impl::UploadPlacements(const DrawList& list) {
-    while (static_cast<int>(pages.size()) < list.pageCount) {
+    const auto makePage = [](int rows) {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexStorage2D(GL_TEXTURE_2D, InterfacePages::kLevels, GL_RGBA8, InterfacePages::kSize, InterfacePages::kSize);
-        pages.push_back(id);
+        glTexStorage2D(GL_TEXTURE_2D, InterfacePages::kLevels, GL_RGBA8, InterfacePages::kSize, rows);
+        return id;
+    };
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.pageCount); ++i) {
+        const int rows = i < list.pageRows.size() ? list.pageRows[i] : InterfacePages::kSize;
+        if (i == pages.size()) {
+            pages.push_back(makePage(rows));
+            pageRows.push_back(rows);
+            continue;
+        }
+        if (rows <= pageRows[i]) continue;
+        // The page grew: a taller texture, every level of the old one copied
+        // into its top rows (the pictures keep their places).
+        const GLuint grown = makePage(rows);
+        GLint readBinding = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+        if (!copyFbo) glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo);
+        for (int level = 0; level < InterfacePages::kLevels; ++level) {
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pages[i], level);
+            glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, InterfacePages::kSize >> level,
+                                pageRows[i] >> level);
+        }
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
+        glDeleteTextures(1, &pages[i]);
+        pages[i] = grown;
+        pageRows[i] = rows;
     }
     for (const PagePlacement& p : list.placements) {
         int w = InterfacePages::Room(InterfacePages::kWhiteSide), h = w;

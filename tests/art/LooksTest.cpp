@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/Random.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
+#include "engine/Widgets.h"
+#include "profile/User.h"
 #include "tests/common/GameFixture.h"
 
 namespace {
@@ -105,6 +108,53 @@ TEST(Looks, PortraitsPaintedAheadAreMadeOnceWhileTheGameAsksForThem) {
         EXPECT_EQ(t.rgba[(160u * 320u + 160u) * 4u + 3u], 255) << look;
         EXPECT_EQ(t.rgba[3], 0) << look;
     }
+}
+
+// The panels' slowest pictures are painted when their panel first shows, not
+// when the lobby is built: a game that never opens them (a headless run, a
+// browser's first frames) never pays for them. Each panel gets the very
+// sprites the painting fills in. (Every test runs in a process of its own,
+// so nothing here was painted before.)
+TEST_F(RunLook, PortraitsAndPreviewsArePaintedWhenTheirPanelFirstShows) {
+    namespace art = brimlet::art;
+    engine::Scene& scene = engine->GetScene();
+    engine::SceneObject* character = scene.FindByName("CharacterPanel");
+    engine::SceneObject* courses = scene.FindByName("StagePanel");
+    engine::SceneObject* shop = scene.FindByName("ShopPanel");
+    ASSERT_TRUE(character && courses && shop);
+    Frames(30);
+    for (int look = 0; look < art::kLooks; ++look) {
+        EXPECT_EQ(art::CharacterPortraitLater(look)->texture, nullptr) << "portrait " << look << " painted unseen";
+    }
+    for (int course = 1; course <= brimlet::User::kCourses; ++course) {
+        EXPECT_EQ(art::CoursePreviewLater(course)->texture, nullptr) << "preview " << course << " painted unseen";
+    }
+
+    courses->SetActive(true);
+    for (int course = 1; course <= brimlet::User::kCourses; ++course) {
+        const engine::Sprite* preview = art::CoursePreviewLater(course);
+        ASSERT_NE(preview->texture, nullptr) << course;
+        EXPECT_EQ(preview->texture->width, 256) << course;
+        const engine::SceneObject* choice = courses->FindChild("Card")->FindChild("Course" + std::to_string(course));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->FindChild("Preview")->GetComponent<engine::Image>()->sprite, preview) << course;
+    }
+    EXPECT_EQ(art::CharacterPortraitLater(0)->texture, nullptr) << "the courses show no portrait";
+
+    courses->SetActive(false);
+    shop->SetActive(true);
+    EXPECT_EQ(art::CharacterPortraitLater(0)->texture, nullptr) << "the shop sells every look but the first";
+    for (int look = 1; look < art::kLooks; ++look) EXPECT_NE(art::CharacterPortraitLater(look)->texture, nullptr) << look;
+    shop->SetActive(false);
+    character->SetActive(true);
+    for (int look = 0; look < art::kLooks; ++look) {
+        EXPECT_EQ(art::CharacterPortraitLater(look), art::CharacterPortrait(look)) << look;
+        EXPECT_NE(art::CharacterPortraitLater(look)->texture, nullptr) << look;
+    }
+    Frames(1);
+    const auto* portrait = character->FindChild("Card")->FindChild("Portrait")->GetComponent<engine::Image>();
+    ASSERT_NE(portrait->sprite, nullptr);
+    EXPECT_NE(portrait->sprite->texture, nullptr);
 }
 
 // A preview shows the tiles of its own file: a course of glass tiles only

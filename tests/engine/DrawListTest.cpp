@@ -4,6 +4,7 @@
 // tests in tests/gl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -606,6 +607,68 @@ TEST_F(NullFrame, TheInterfaceDrawsInFewBatches) {
     ASSERT_EQ(list.batches.size(), 3u);
     EXPECT_EQ(list.batches[1].texture.picture->texture, big.get());
     EXPECT_EQ(list.batches[2].texture, list.batches[0].texture);
+    for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
+}
+
+TEST_F(NullFrame, APageGrowsWithItsPicturesAndEveryPictureStillReadsItsOwnRoom) {
+    using engine::InterfacePages;
+    SceneObject* canvas = &AddCanvas()->Object();
+    std::vector<std::shared_ptr<engine::Texture>> textures;
+    std::vector<std::unique_ptr<engine::Sprite>> sprites;
+    std::vector<engine::Image*> images;
+    const auto addPicture = [&](int side, Vector2 at) {
+        auto texture = std::make_shared<engine::Texture>();
+        texture->width = texture->height = side;
+        texture->rgba.assign(static_cast<std::size_t>(side * side * 4), 200);
+        textures.push_back(texture);
+        sprites.push_back(std::make_unique<engine::Sprite>(engine::Sprite{.texture = texture}));
+        images.push_back(AddWidget<engine::Image>(canvas, at, {40, 40}));
+        images.back()->sprite = sprites.back().get();
+    };
+    // Where each picture's quad reads, in page pixels: its run's top-left corner.
+    const auto readsAt = [&](const DrawList& list, const engine::Image* image) {
+        const QuadRun* run = list.RunOf(image);
+        EXPECT_NE(run, nullptr);
+        if (!run) return Vector2{};
+        const auto page = static_cast<std::size_t>(list.batches[0].texture.page);
+        const float rows = static_cast<float>(list.pageRows[page]);
+        Vector2 least{1e9f, 1e9f};
+        for (uint32_t k = run->firstVertex; k < run->firstVertex + run->vertexCount; ++k) {
+            least.x = std::min(least.x, list.quadVertices[k].uv[0] * InterfacePages::kSize);
+            least.y = std::min(least.y, list.quadVertices[k].uv[1] * rows);
+        }
+        return least;
+    };
+
+    addPicture(100, {10, 10});
+    const DrawList& first = Draw();
+    ASSERT_EQ(first.pageRows.size(), 1u);
+    EXPECT_EQ(first.pageRows[0], InterfacePages::kFirstRows);
+    const Vector2 smallAt = readsAt(first, images[0]);
+
+    // Three shelves of pictures 400 pixels across (rooms of 416): the third
+    // reaches row 1248, so the page grows in one frame, by more than once
+    // its rows, to the most it may have.
+    for (int i = 0; i < 12; ++i) addPicture(400, {60.0f + 20.0f * static_cast<float>(i), 300});
+    const DrawList& grown = Draw();
+    ASSERT_EQ(grown.pageRows.size(), 1u);
+    static_assert(InterfacePages::kFirstRows < 1248, "the pictures below must grow the page");
+    EXPECT_EQ(grown.pageRows[0], InterfacePages::kSize);
+    EXPECT_EQ(grown.batches.size(), 1u);
+    // The picture placed before the page grew reads the very same pixels.
+    EXPECT_EQ(readsAt(grown, images[0]).x, smallAt.x);
+    EXPECT_EQ(readsAt(grown, images[0]).y, smallAt.y);
+    // Those placed this frame read where they were put, the ones laid out
+    // before the page grew included.
+    ASSERT_EQ(grown.placements.size(), 12u);
+    for (const engine::PagePlacement& p : grown.placements) {
+        std::size_t i = 0;
+        while (i < textures.size() && textures[i].get() != p.texture) ++i;
+        ASSERT_LT(i, textures.size());
+        const Vector2 at = readsAt(grown, images[i]);
+        EXPECT_EQ(at.x, static_cast<float>(p.x + InterfacePages::kMargin)) << "picture " << i;
+        EXPECT_EQ(at.y, static_cast<float>(p.y + InterfacePages::kMargin)) << "picture " << i;
+    }
     for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
 }
 
