@@ -89,6 +89,7 @@ int AnimatorController::Find(int32_t hash) const {
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    Wake();
     m_controller = std::move(controller);
     m_stateHashes.clear();
     m_bools.clear();
@@ -252,7 +253,14 @@ void Animator::OnShow() {
     m_state = -1;
 }
 
+void Animator::Wake() {
+    if (!m_resting) return;
+    m_resting = false;
+    Object().GetScene().RestAnimator(this, false);
+}
+
 void Animator::Enter(int index, float time) {
+    Wake();
     m_state = index;
     m_time = time;
     Sample();
@@ -276,6 +284,7 @@ void Animator::Play(int32_t stateHash, float normalizedTime) {
 }
 
 void Animator::SetBool(std::string_view parameter, bool value) {
+    Wake();  // a transition may be due now
     const int32_t h = StringToHash(parameter);
     for (auto& [hash, v] : m_bools) {
         if (hash == h) v = value;
@@ -312,6 +321,15 @@ void Animator::FireEvents(float from, float to) {
             if (m_state != stateBefore || !IsLive()) return;
         }
     }
+}
+
+bool Animator::TransitionDue(std::size_t state) const {
+    for (std::size_t i = m_firstTransition[state]; i < m_firstTransition[state + 1]; ++i) {
+        const Transition& t = m_transitions[i];
+        const bool value = t.parameter >= 0 && m_bools[static_cast<std::size_t>(t.parameter)].second;
+        if (value == t.value) return true;
+    }
+    return false;
 }
 
 void Animator::Advance(float dt) {
@@ -353,7 +371,17 @@ void Animator::Advance(float dt) {
     }
     // The end reached: on into the next state, if the clip names one.
     const int next = m_next[static_cast<std::size_t>(current)];
-    if (next >= 0 && m_time >= state.length && IsLive()) Enter(next, 0.0f);
+    if (m_time < state.length || !IsLive()) return;
+    if (next >= 0) {
+        Enter(next, 0.0f);
+        return;
+    }
+    // Held at the end: every further step would change nothing until the
+    // animator is played, a parameter set or it is shown again.
+    if (m_state == current && !TransitionDue(static_cast<std::size_t>(current))) {
+        m_resting = true;
+        Object().GetScene().RestAnimator(this, true);
+    }
 }
 
 }  // namespace engine

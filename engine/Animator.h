@@ -26,6 +26,9 @@
 //   `SetController`, again at the animator's first frame (by then the scene
 //   has made its children) and after `Rebind`; playing allocates nothing and
 //   compares no names.
+// - An animator held at the end of a clip, with no next state and no
+//   transition due, rests: the engine stops advancing it (it would change
+//   nothing) until it is played, a parameter is set or it is shown again.
 #pragma once
 
 #include <cmath>
@@ -153,6 +156,9 @@ public:
 
     // Engine side: advance by `dt` seconds of game time.
     void Advance(float dt);
+    // Held at the end of its clip with nothing to take it on: not advanced
+    // until it is played, a parameter is set or it is shown again.
+    bool Resting() const { return m_resting; }
 
     // Looks the tracks' paths up again at the next sampling: after the
     // objects they name were renamed, re-parented or destroyed.
@@ -175,6 +181,8 @@ private:
     };
 
     void Enter(int index, float time);
+    bool TransitionDue(std::size_t state) const;
+    void Wake();
     void FireEvents(float from, float to);
     void Bind();
     void Apply(const AnimationTrack& track, const Binding& binding, float time);
@@ -198,6 +206,7 @@ private:
     int m_state = -1;
     float m_time = 0.0f;
     float m_speed = 1.0f;
+    bool m_resting = false;  // off the engine's walk until woken (Resting)
 };
 
 }  // namespace engine
