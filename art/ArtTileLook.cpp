@@ -3,6 +3,7 @@
 #include "art/Art.h"
 #include "course/Pattern.h"
 #include "course/Tile.h"
+#include "engine/Animator.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 
@@ -10,6 +11,10 @@ namespace brimlet {
 
 void TileLook::OnCreate() {
     m_tile = Object().GetComponent<Tile>();
+    if (m_tile) m_tile->SetLook(this);
+    m_animator = Object().GetComponent<engine::Animator>();
+    // Painted now, not at the first count a run lays.
+    art::NumeralSprites();
     m_filter = Object().GetComponent<engine::MeshFilter>();
     m_renderer = Object().GetComponent<engine::MeshRenderer>();
     if (engine::SceneObject* sign = Object().FindChild("Sign")) m_sign = sign->GetComponent<engine::SpriteRenderer>();
@@ -23,12 +28,16 @@ void TileLook::OnShow() {
     m_shown = Look::Unset;
     Apply();
     FollowSign();
+    SetLateUpdating(true);
 }
 
 // A shown tile can be laid again without being hidden first; keep up with it.
+// Then rest until the tile changes something (it wakes its look), unless its
+// animation is under way: that fades the sign frame by frame.
 void TileLook::OnLateUpdate() {
     Apply();
     FollowSign();
+    if (!m_animator || !m_animator->IsLive() || m_animator->Resting()) SetLateUpdating(false);
 }
 
 void TileLook::FollowSign() {

@@ -15,6 +15,7 @@
 #include "engine/Component.h"
 
 namespace engine {
+class Animator;
 struct Mesh;
 class MeshFilter;
 class MeshRenderer;
@@ -44,6 +45,7 @@ private:
     void FollowSign();
 
     Tile* m_tile = nullptr;
+    engine::Animator* m_animator = nullptr;  // the tile's: while it plays, the sign fades
     engine::MeshFilter* m_filter = nullptr;
     engine::MeshRenderer* m_renderer = nullptr;
     engine::SpriteRenderer* m_sign = nullptr;

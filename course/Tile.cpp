@@ -62,6 +62,7 @@ bool Tile::OnMessage(std::string_view name) {
 
 void Tile::SetSign(int index) {
     m_signIndex = index;
+    LookChanged();
     if (!m_renderer) return;
     m_renderer->sprite = index >= 0 && static_cast<std::size_t>(index) < m_sprites.size()
                              ? m_sprites[static_cast<std::size_t>(index)]
@@ -91,6 +92,7 @@ float Tile::Opacity() const { return m_material ? m_material->color.a : 1.0f; }
 
 void Tile::Transparent(float a) {
     a = std::clamp(a, 0.0f, 1.0f);
+    LookChanged();
     if (m_material) m_material->color.a = a;
     if (m_renderer) m_renderer->color.a = a;
 }
@@ -106,7 +108,8 @@ void Tile::Init(int32_t id, int32_t n, const Pattern& pattern) {
     m_ID = id;
     m_pattern = &pattern;
     m_state = State::Stop;
-    SetUpdating(false);  // a tile's update only slides it
+    SetUpdating(false);
+    LookChanged();  // a tile's update only slides it
     m_wait = m_turn = m_offset = 0;
     m_dummy = 0.0f;
     m_bDummy = m_bCheck = false;
@@ -130,6 +133,7 @@ void Tile::Init(const Tile& tile, float v) {
     m_pattern = tile.m_pattern;
     m_state = State::Stop;
     SetUpdating(false);
+    LookChanged();
     m_wait = m_turn = m_offset = 0;
     m_bDummy = true;
     m_bCheck = false;
@@ -227,6 +231,7 @@ void Tile::OnUpdate() {
     if (p != m_target) return;
     m_state = State::Stop;
     SetUpdating(false);
+    LookChanged();
     if (m_wait != 0) {
         m_turn = m_wait;
         SetSign(m_offset + m_wait);
@@ -257,6 +262,7 @@ void Tile::BeforeMovement(int32_t jump, float z) {
         }
     }
     if (m_pattern->effect == EFFECT::No001 && m_animator) {
+        LookChanged();
         const float reach = z + static_cast<float>(jump) * GameDef::TILE_SIZE + 0.1f;
         if (GetTransform().Position().z <= reach) {
             m_animator->Play(m_fadeIn, 1.0f);
@@ -282,6 +288,7 @@ bool Tile::AfterMovemen(Player& player) {
         m_bCheck = true;
         m_z = player.GetTransform().Position().z;
         if (m_animator) m_animator->Play(m_fadeOut, Animator::kNoStartTime);
+        LookChanged();
     }
     return true;
 }
@@ -312,6 +319,7 @@ void Tile::Shift(Vector3 offset) {
 
 void Tile::Directing() {
     if (!Object().ActiveInHierarchy() || !m_animator) return;
+    LookChanged();
     m_animator->SetEnabled(true);
     switch (m_pattern->effect) {
         case EFFECT::No001:
@@ -331,6 +339,7 @@ void Tile::Directing() {
 }
 
 void Tile::Continue(int32_t id) {
+    LookChanged();
     if (m_animator) m_animator->SetSpeed(1.0f);
     (this->*InitContinue[static_cast<std::size_t>(m_pattern->effect)])(id);
 }

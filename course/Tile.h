@@ -59,7 +59,10 @@ public:
     int32_t ID() const { return m_ID; }
     void SetID(int32_t id) { m_ID = id; }
     const Pattern& GetPattern() const { return *m_pattern; }
-    void SetPattern(const Pattern& p) { m_pattern = &p; }
+    void SetPattern(const Pattern& p) {
+        m_pattern = &p;
+        LookChanged();
+    }
     RnL GetRnL() const { return m_rnl; }
     int32_t Wait() const { return m_wait; }
     int32_t Turn() const { return m_turn; }
@@ -81,6 +84,11 @@ public:
     int SurfaceIndex() const { return m_surfaceIndex; }
     engine::Vector3 SignRotation() const;
     engine::Animator* GetAnimator() const { return m_animator; }
+    // The component that keeps the tile's look in step with it (its slab,
+    // and its numeral following the sign). It rests from its late update
+    // while nothing it follows changes; the tile wakes it whenever it lays
+    // itself, changes its sign or opacity, or plays or switches its animation.
+    void SetLook(engine::Component* look) { m_look = look; }
 
     bool OnMessage(std::string_view name) override;
 
@@ -100,6 +108,9 @@ private:
     void InitContinue002(int32_t id);
     void InitContinue003(int32_t id);
     void Reactivate(float opacity);
+    void LookChanged() {
+        if (m_look) m_look->SetLateUpdating(true);
+    }
 
     State m_state = State::None;
     engine::Vector3 m_target{};
@@ -114,6 +125,7 @@ private:
     engine::Material* m_material = nullptr;
     engine::Animator* m_animator = nullptr;
     engine::SpriteRenderer* m_renderer = nullptr;
+    engine::Component* m_look = nullptr;
     std::function<void(float)> ComparePosition;
     std::array<void (Tile::*)(int32_t), static_cast<std::size_t>(EFFECT::TOTAL)> InitContinue{};
     int32_t m_ID = 0;

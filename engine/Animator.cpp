@@ -1,6 +1,11 @@
 #include "engine/Animator.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
 
 #include "engine/Engine.h"
 #include "engine/Render.h"
@@ -30,21 +35,13 @@ float Weight(Interpolation interpolation, float u) {
     return u;
 }
 
-std::size_t TrackCount(const AnimatorController& controller) {
-    std::size_t n = 0;
-    for (const auto& s : controller.states) n += s.tracks.size();
-    return n;
-}
-
-}  // namespace
-
-float AnimationTrack::Sample(float time) const {
-    if (keys.empty()) return 0.0f;
-    if (!(time > keys.front().time)) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
+// The value of keys [first, last) at `time` seconds.
+float SampleKeys(const Keyframe* first, const Keyframe* last, float time) {
+    if (first == last) return 0.0f;
+    if (!(time > first->time)) return first->value;
+    if (time >= (last - 1)->time) return (last - 1)->value;
     // The first key after `time`; the stretch runs from the key before it.
-    const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                       [](float t, const Keyframe& k) { return t < k.time; });
+    const Keyframe* next = std::upper_bound(first, last, time, [](float t, const Keyframe& k) { return t < k.time; });
     const Keyframe& b = *next;
     const Keyframe& a = *(next - 1);
     const float span = b.time - a.time;
@@ -53,23 +50,72 @@ float AnimationTrack::Sample(float time) const {
     return a.value + (b.value - a.value) * Weight(a.interpolation, u);
 }
 
+}  // namespace
+
+float AnimationTrack::Sample(float time) const { return SampleKeys(keys.data(), keys.data() + keys.size(), time); }
+
+// A track as a step reads it: its keys are a stretch of the plan's.
+struct Animator::PlanTrack {
+    uint32_t firstKey = 0;
+    uint32_t keyEnd = 0;
+    AnimatedProperty property = AnimatedProperty::PositionY;
+};
+
+struct Animator::Plan {
+    struct State {
+        float length = 1.0f;
+        float speed = 1.0f;
+        int next = -1;  // the state after its end, or -1
+        uint32_t firstTrack = 0, trackEnd = 0;  // in `tracks` (and the animator's bindings)
+        uint32_t firstTransition = 0, transitionEnd = 0;
+        bool loop = false;
+        bool events = false;  // has events: only then is the controller's state read
+    };
+    // A transition out of a state: the state it enters, the index of its
+    // parameter in the animator's bools (-1: not a parameter of the
+    // controller, reads false).
+    struct Transition {
+        int to = -1;
+        int parameter = -1;
+        bool value = true;
+    };
+    // All in one block, right after the plan itself: a step's reads of it
+    // fall on a few neighbouring lines, on one page for most controllers.
+    std::span<const State> states;
+    std::span<const Transition> transitions;  // grouped by the state they leave
+    std::span<const PlanTrack> tracks;        // every state's, state after state
+    std::span<const Keyframe> keys;           // every track's, track after track
+    std::span<const int32_t> hashes;          // per state, its name's
+};
+
+namespace {
+// Copies `from` to `at` (aligned for it) and moves `at` past it.
+template <typename T>
+std::span<const T> Lay(std::byte*& at, const std::vector<T>& from) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> && alignof(T) <= 4);
+    T* out = reinterpret_cast<T*>(at);
+    std::uninitialized_copy(from.begin(), from.end(), out);
+    at += sizeof(T) * from.size();
+    return {out, from.size()};
+}
+
+template <typename T>
+std::size_t BytesOf(const std::vector<T>& v) {
+    return sizeof(T) * v.size();
+}
+}  // namespace
+
 Animator::Animator(const Animator& other)
     : ComponentOf<Animator>(other),
       m_controller(other.m_controller),
-      m_stateHashes(other.m_stateHashes),
+      m_plan(other.m_plan),
       m_bools(other.m_bools),
-      m_transitions(other.m_transitions),
-      m_firstTransition(other.m_firstTransition),
-      m_next(other.m_next),
       m_state(other.m_state),
       m_time(other.m_time),
       m_speed(other.m_speed) {
     // The copy's tracks name the copy's children: looked up afresh, into
     // room made now so that the first sampling allocates nothing.
-    if (m_controller) {
-        m_bindings.reserve(TrackCount(*m_controller));
-        m_firstBinding.reserve(m_controller->states.size());
-    }
+    if (m_plan) m_bindings.reserve(m_plan->tracks.size());
 }
 
 int32_t Animator::StringToHash(std::string_view name) {
@@ -89,28 +135,36 @@ int AnimatorController::Find(int32_t hash) const {
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    Wake();
     m_controller = std::move(controller);
-    m_stateHashes.clear();
+    m_plan.reset();
     m_bools.clear();
-    m_transitions.clear();
-    m_firstTransition.clear();
-    m_next.clear();
     m_bindings.clear();
-    m_firstBinding.clear();
     m_bound = false;
     m_state = -1;
     m_time = 0.0f;
     if (!m_controller) return;
-    for (const auto& s : m_controller->states) m_stateHashes.push_back(StringToHash(s.name));
     for (const auto& p : m_controller->parameters) m_bools.emplace_back(StringToHash(p), false);
+    std::vector<Plan::State> planStates;
+    std::vector<Plan::Transition> transitions;
+    std::vector<PlanTrack> tracks;
+    std::vector<Keyframe> keys;
+    std::vector<int32_t> hashes;
     // Transitions by the state they leave, with their target and parameter
     // found now: advancing compares no names. One whose target is missing,
     // or is the state itself, is never taken and is left out.
     const auto& states = m_controller->states;
     for (std::size_t i = 0; i < states.size(); ++i) {
-        m_firstTransition.push_back(m_transitions.size());
+        const AnimatorState& st = states[i];
+        Plan::State s{.length = st.length,
+                      .speed = st.speed,
+                      .next = st.loop || st.next.empty() ? -1 : m_controller->Find(StringToHash(st.next)),
+                      .firstTrack = static_cast<uint32_t>(tracks.size()),
+                      .firstTransition = static_cast<uint32_t>(transitions.size()),
+                      .loop = st.loop,
+                      .events = !st.events.empty()};
         for (const auto& t : m_controller->transitions) {
-            if (t.from != states[i].name) continue;
+            if (t.from != st.name) continue;
             const int to = m_controller->Find(StringToHash(t.to));
             if (to < 0 || to == static_cast<int>(i)) continue;
             int parameter = -1;
@@ -118,24 +172,41 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
             for (std::size_t b = 0; b < m_bools.size() && parameter < 0; ++b) {
                 if (m_bools[b].first == h) parameter = static_cast<int>(b);
             }
-            m_transitions.push_back(Transition{to, parameter, t.value});
+            transitions.push_back(Plan::Transition{to, parameter, t.value});
         }
+        s.transitionEnd = static_cast<uint32_t>(transitions.size());
+        for (const AnimationTrack& track : st.tracks) {
+            const auto first = static_cast<uint32_t>(keys.size());
+            keys.insert(keys.end(), track.keys.begin(), track.keys.end());
+            tracks.push_back(PlanTrack{first, static_cast<uint32_t>(keys.size()), track.property});
+        }
+        s.trackEnd = static_cast<uint32_t>(tracks.size());
+        hashes.push_back(StringToHash(st.name));
+        planStates.push_back(s);
     }
-    m_firstTransition.push_back(m_transitions.size());
-    for (const auto& st : states) {
-        m_next.push_back(st.loop || st.next.empty() ? -1 : m_controller->Find(StringToHash(st.next)));
-    }
-    m_bindings.reserve(TrackCount(*m_controller));
-    m_firstBinding.reserve(m_controller->states.size());
+    static_assert(sizeof(Plan) % 4 == 0);
+    const std::size_t bytes = sizeof(Plan) + BytesOf(planStates) + BytesOf(transitions) + BytesOf(tracks) +
+                              BytesOf(keys) + BytesOf(hashes);
+    auto* block = static_cast<std::byte*>(::operator new(bytes));
+    Plan* plan = new (block) Plan;
+    std::byte* at = block + sizeof(Plan);
+    plan->states = Lay(at, planStates);
+    plan->transitions = Lay(at, transitions);
+    plan->tracks = Lay(at, tracks);
+    plan->keys = Lay(at, keys);
+    plan->hashes = Lay(at, hashes);
+    m_plan = std::shared_ptr<const Plan>(plan, [](const Plan* p) {
+        p->~Plan();
+        ::operator delete(const_cast<Plan*>(p));
+    });
+    m_bindings.reserve(tracks.size());
 }
 
 void Animator::Bind() {
     m_bindings.clear();
-    m_firstBinding.clear();
     m_bound = true;
     if (!m_controller) return;
     for (const auto& state : m_controller->states) {
-        m_firstBinding.push_back(m_bindings.size());
         for (const auto& track : state.tracks) {
             Binding b;
             SceneObject* o = &Object();
@@ -170,9 +241,10 @@ void Animator::Bind() {
     }
 }
 
-void Animator::Apply(const AnimationTrack& track, const Binding& binding, float time) {
+void Animator::Apply(const PlanTrack& track, const Binding& binding, float time) {
     if (!binding.target) return;
-    const float v = track.Sample(time);
+    const Keyframe* keys = m_plan->keys.data();
+    const float v = SampleKeys(keys + track.firstKey, keys + track.keyEnd, time);
     Transform& t = binding.target->GetTransform();
     const auto axis = [](Vector3 value, int i, float x) {
         (i == 0 ? value.x : i == 1 ? value.y : value.z) = x;
@@ -221,13 +293,11 @@ void Animator::Apply(const AnimationTrack& track, const Binding& binding, float 
 }
 
 void Animator::Sample() {
-    if (m_state < 0 || !m_controller) return;
-    const auto index = static_cast<std::size_t>(m_state);
-    const auto& tracks = m_controller->states[index].tracks;
-    if (tracks.empty()) return;
+    if (m_state < 0 || !m_plan) return;
+    const Plan::State& state = m_plan->states[static_cast<std::size_t>(m_state)];
+    if (state.firstTrack == state.trackEnd) return;
     if (!m_bound) Bind();
-    const std::size_t first = m_firstBinding[index];
-    for (std::size_t i = 0; i < tracks.size(); ++i) Apply(tracks[i], m_bindings[first + i], m_time);
+    for (uint32_t i = state.firstTrack; i < state.trackEnd; ++i) Apply(m_plan->tracks[i], m_bindings[i], m_time);
 }
 
 void Animator::OnCreate() { GetEngine().RegisterAnimator(this); }
@@ -243,8 +313,9 @@ void Animator::OnShow() {
     // A fresh start: parameters back to false, as when the controller was set.
     for (auto& p : m_bools) p.second = false;
     const int32_t def = StringToHash(m_controller->defaultState);
-    for (std::size_t i = 0; i < m_stateHashes.size(); ++i) {
-        if (m_stateHashes[i] == def) {
+    const auto& hashes = m_plan->hashes;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        if (hashes[i] == def) {
             Enter(static_cast<int>(i), 0.0f);
             return;
         }
@@ -252,22 +323,31 @@ void Animator::OnShow() {
     m_state = -1;
 }
 
+void Animator::Wake() {
+    if (!m_resting) return;
+    m_resting = false;
+    Object().GetScene().RestAnimator(this, false);
+}
+
 void Animator::Enter(int index, float time) {
+    Wake();
     m_state = index;
     m_time = time;
     Sample();
 }
 
 void Animator::Play(int32_t stateHash, float normalizedTime) {
+    if (!m_plan) return;
     int index = -1;
-    for (std::size_t i = 0; i < m_stateHashes.size(); ++i) {
-        if (m_stateHashes[i] == stateHash) {
+    const auto& hashes = m_plan->hashes;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        if (hashes[i] == stateHash) {
             index = static_cast<int>(i);
             break;
         }
     }
     if (index < 0) return;
-    const float length = m_controller->states[static_cast<std::size_t>(index)].length;
+    const float length = m_plan->states[static_cast<std::size_t>(index)].length;
     if (std::isnan(normalizedTime)) {
         if (index != m_state) Enter(index, 0.0f);
         return;
@@ -276,6 +356,7 @@ void Animator::Play(int32_t stateHash, float normalizedTime) {
 }
 
 void Animator::SetBool(std::string_view parameter, bool value) {
+    Wake();  // a transition may be due now
     const int32_t h = StringToHash(parameter);
     for (auto& [hash, v] : m_bools) {
         if (hash == h) v = value;
@@ -290,7 +371,7 @@ bool Animator::GetBool(std::string_view parameter) const {
     return false;
 }
 
-int32_t Animator::CurrentStateHash() const { return m_state < 0 ? 0 : m_stateHashes[static_cast<std::size_t>(m_state)]; }
+int32_t Animator::CurrentStateHash() const { return m_state < 0 ? 0 : m_plan->hashes[static_cast<std::size_t>(m_state)]; }
 
 std::string_view Animator::CurrentStateName() const {
     return m_state < 0 ? std::string_view{} : std::string_view{m_controller->states[static_cast<std::size_t>(m_state)].name};
@@ -298,11 +379,12 @@ std::string_view Animator::CurrentStateName() const {
 
 float Animator::NormalizedTime() const {
     if (m_state < 0) return 0.0f;
-    const float length = m_controller->states[static_cast<std::size_t>(m_state)].length;
+    const float length = m_plan->states[static_cast<std::size_t>(m_state)].length;
     return length > 0.0f ? m_time / length : 1.0f;
 }
 
 void Animator::FireEvents(float from, float to) {
+    if (!m_plan->states[static_cast<std::size_t>(m_state)].events) return;
     const auto& state = m_controller->states[static_cast<std::size_t>(m_state)];
     const int stateBefore = m_state;
     for (const auto& e : state.events) {
@@ -314,20 +396,31 @@ void Animator::FireEvents(float from, float to) {
     }
 }
 
+bool Animator::TransitionDue(std::size_t state) const {
+    const Plan::State& s = m_plan->states[state];
+    for (uint32_t i = s.firstTransition; i < s.transitionEnd; ++i) {
+        const Plan::Transition& t = m_plan->transitions[i];
+        const bool value = t.parameter >= 0 && m_bools[static_cast<std::size_t>(t.parameter)].second;
+        if (value == t.value) return true;
+    }
+    return false;
+}
+
 void Animator::Advance(float dt) {
-    if (m_state < 0 || !m_controller) return;
+    if (m_state < 0 || !m_plan) return;
     // Transitions on parameters leave the state before it advances.
-    const auto& states = m_controller->states;
-    const auto here = static_cast<std::size_t>(m_state);
-    for (std::size_t i = m_firstTransition[here]; i < m_firstTransition[here + 1]; ++i) {
-        const Transition& t = m_transitions[i];
+    const Plan& plan = *m_plan;
+    const Plan::State& here = plan.states[static_cast<std::size_t>(m_state)];
+    for (uint32_t i = here.firstTransition; i < here.transitionEnd; ++i) {
+        const Plan::Transition& t = plan.transitions[i];
         const bool value = t.parameter >= 0 && m_bools[static_cast<std::size_t>(t.parameter)].second;
         if (value != t.value) continue;
         Enter(t.to, 0.0f);
         break;
     }
     const int current = m_state;
-    const auto& state = states[static_cast<std::size_t>(m_state)];
+    // A copy: an event may set another controller.
+    const Plan::State state = plan.states[static_cast<std::size_t>(m_state)];
     const float step = dt * m_speed * state.speed;
     if (step <= 0.0f) return;
     const float from = m_time;
@@ -352,8 +445,18 @@ void Animator::Advance(float dt) {
         Sample();
     }
     // The end reached: on into the next state, if the clip names one.
-    const int next = m_next[static_cast<std::size_t>(current)];
-    if (next >= 0 && m_time >= state.length && IsLive()) Enter(next, 0.0f);
+    const int next = state.next;
+    if (m_time < state.length || !IsLive()) return;
+    if (next >= 0) {
+        Enter(next, 0.0f);
+        return;
+    }
+    // Held at the end: every further step would change nothing until the
+    // animator is played, a parameter set or it is shown again.
+    if (m_state == current && !TransitionDue(static_cast<std::size_t>(current))) {
+        m_resting = true;
+        Object().GetScene().RestAnimator(this, true);
+    }
 }
 
 }  // namespace engine

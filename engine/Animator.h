@@ -26,6 +26,9 @@
 //   `SetController`, again at the animator's first frame (by then the scene
 //   has made its children) and after `Rebind`; playing allocates nothing and
 //   compares no names.
+// - An animator held at the end of a clip, with no next state and no
+//   transition due, rests: the engine stops advancing it (it would change
+//   nothing) until it is played, a parameter is set or it is shown again.
 #pragma once
 
 #include <cmath>
@@ -153,6 +156,9 @@ public:
 
     // Engine side: advance by `dt` seconds of game time.
     void Advance(float dt);
+    // Held at the end of its clip with nothing to take it on: not advanced
+    // until it is played, a parameter is set or it is shown again.
+    bool Resting() const { return m_resting; }
 
     // Looks the tracks' paths up again at the next sampling: after the
     // objects they name were renamed, re-parented or destroyed.
@@ -174,30 +180,30 @@ private:
         uint8_t coloredKind = 0;        // which of the colour-carrying kinds `colored` is
     };
 
+    // The controller laid out for playing (Animator.cpp): made when it is
+    // set and shared by every copy of the animator.
+    struct Plan;
+    struct PlanTrack;
+
     void Enter(int index, float time);
+    bool TransitionDue(std::size_t state) const;
+    void Wake();
     void FireEvents(float from, float to);
     void Bind();
-    void Apply(const AnimationTrack& track, const Binding& binding, float time);
+    void Apply(const PlanTrack& track, const Binding& binding, float time);
 
     std::shared_ptr<const AnimatorController> m_controller;
-    std::vector<int32_t> m_stateHashes;
+    // What a step reads of the states, transitions and keys, in a few small
+    // arrays rather than spread over the controller's strings and vectors:
+    // with the caches cold a step touches few lines. A ring of tiles shares one.
+    std::shared_ptr<const Plan> m_plan;
     std::vector<std::pair<int32_t, bool>> m_bools;
-    // A transition out of a state: the state it enters, the index of its
-    // parameter in m_bools (-1: not a parameter of the controller, reads false).
-    struct Transition {
-        int to = -1;
-        int parameter = -1;
-        bool value = true;
-    };
-    std::vector<Transition> m_transitions;        // grouped by the state they leave
-    std::vector<std::size_t> m_firstTransition;  // per state, its first; then the end
-    std::vector<int> m_next;                     // per state, the state after its end, or -1
-    std::vector<Binding> m_bindings;         // every state's tracks, state after state
-    std::vector<std::size_t> m_firstBinding;  // per state, its first entry in m_bindings
+    std::vector<Binding> m_bindings;  // every state's tracks, state after state (the plan's order)
     bool m_bound = false;
     int m_state = -1;
     float m_time = 0.0f;
     float m_speed = 1.0f;
+    bool m_resting = false;  // off the engine's walk until woken (Resting)
 };
 
 }  // namespace engine

@@ -32,6 +32,12 @@ void Component::SetUpdating(bool updating) {
     if (m_object) m_object->GetScene().Relist(this);
 }
 
+void Component::SetLateUpdating(bool updating) {
+    if (m_lateUpdating == updating) return;
+    m_lateUpdating = updating;
+    if (m_object) m_object->GetScene().Relist(this);
+}
+
 void Component::Quiet(WalkList list) {
     m_quiet |= list;
     m_object->GetScene().Relist(this);

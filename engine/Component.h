@@ -56,6 +56,11 @@ public:
     // off the walk, and back on as soon as it has; true to begin with.
     bool Updating() const { return m_updating; }
     void SetUpdating(bool updating);
+    // The same for OnLateUpdate: a component that only keeps something in
+    // step (a tile's look) rests while nothing it follows changes, and is
+    // woken by whatever changes it; true to begin with.
+    bool LateUpdating() const { return m_lateUpdating; }
+    void SetLateUpdating(bool updating);
     // Enabled and on an object shown in the hierarchy (kept by the scene as
     // either changes, so asking costs nothing).
     bool IsLive() const { return m_live; }
@@ -109,9 +114,11 @@ private:
     std::uint64_t m_order = 0;  // when the scene took it in; the lists keep this order
     std::uint64_t m_advanceOrder = 0;  // when the engine took it in to advance each frame (animators)
     bool m_advanced = false;           // the engine advances it each frame while it is live
+    bool m_advanceResting = false;     // ...and not at rest (an animator held at a clip's end)
     bool m_enabled = true;
     bool m_live = false;        // enabled and the object shown in the hierarchy
     bool m_updating = true;     // SetUpdating
+    bool m_lateUpdating = true; // SetLateUpdating
     bool m_frameHooks = false;  // in the live tree and takes the per-frame hooks
     std::uint8_t m_listed = 0;  // the lists it is on
     std::uint8_t m_quiet = 0;   // per-frame hooks it leaves empty

@@ -83,7 +83,7 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     h.promise().time = &m_time;
     const uint32_t id = m_nextId++;
     if (m_nextId == 0) m_nextId = 1;
-    m_entries.push_back(Entry{id, owner, h, false, m_time.FrameCount()});
+    m_entries.push_back(Entry{.id = id, .owner = owner, .handle = h, .done = false, .startFrame = m_time.FrameCount()});
     // Resume by id: the first step may start further routines, which can move
     // the entry in the vector.
     Entry copy = m_entries.back();
@@ -91,6 +91,8 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     for (auto& e : m_entries) {
         if (e.id == id) {
             if (finished) e.done = true;
+            e.waitStart = copy.waitStart;
+            e.waitSeconds = copy.waitSeconds;
             break;
         }
     }
@@ -102,6 +104,9 @@ bool Scheduler::Resume(Entry& e) {
     m_runningId = e.id;
     e.handle.resume();
     m_runningId = previous;
+    const Routine::promise_type& p = e.handle.promise();
+    e.waitStart = p.waitStart;
+    e.waitSeconds = p.waitSeconds;
     return e.handle.done();
 }
 
@@ -167,12 +172,14 @@ void Scheduler::ResumeRoutines() {
     const double now = m_time.PreciseNow();
     const uint64_t frame = m_time.FrameCount();
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_entries[i].done || m_entries[i].startFrame == frame) continue;
-        const auto& p = m_entries[i].handle.promise();
-        if (p.waitSeconds >= 0.0f && now - p.waitStart < p.waitSeconds) continue;
-        Entry copy = m_entries[i];
+        const Entry& e = m_entries[i];
+        if (e.done || e.startFrame == frame) continue;
+        if (e.waitSeconds >= 0.0f && now - e.waitStart < e.waitSeconds) continue;
+        Entry copy = e;
         const bool finished = Resume(copy);
         if (finished) m_entries[i].done = true;
+        m_entries[i].waitStart = copy.waitStart;
+        m_entries[i].waitSeconds = copy.waitSeconds;
     }
     Compact();
 }

@@ -141,6 +141,10 @@ private:
         Routine::Handle handle;
         bool done;
         uint64_t startFrame;  // frame count when started: not resumed again in that frame
+        // What it waits for, copied from its promise each time it suspends, so
+        // that a frame looks at no routine's frame to see which are due.
+        double waitStart = 0.0;
+        float waitSeconds = -1.0f;
     };
     struct Delayed {
         Component* owner;

@@ -114,7 +114,7 @@ void Scene::Place(HookList& list, Component* c, Component::WalkList hook, bool w
 void Scene::Relist(Component* c) {
     c->m_live = c->m_enabled && c->m_object && c->m_object->m_activeInHierarchy;
     if (c->m_advanced || (c->m_listed & Component::kAdvanceList)) {
-        Place(m_animators, c, Component::kAdvanceList, c->m_advanced && c->m_live);
+        Place(m_animators, c, Component::kAdvanceList, c->m_advanced && !c->m_advanceResting && c->m_live);
     }
     if (!c->m_frameHooks) return;
     const bool runs = c->m_live && !c->m_destroyed;
@@ -122,7 +122,7 @@ void Scene::Relist(Component* c) {
     Place(m_starts, c, Component::kStartList, runs && !c->m_started);
     Place(m_fixedUpdates, c, Component::kFixedList, takes(Component::kFixedList));
     Place(m_updates, c, Component::kUpdateList, takes(Component::kUpdateList) && c->m_updating);
-    Place(m_lateUpdates, c, Component::kLateList, takes(Component::kLateList));
+    Place(m_lateUpdates, c, Component::kLateList, takes(Component::kLateList) && c->m_lateUpdating);
 }
 
 // Visits, in order, each component on the list when the walk gets to it,
@@ -275,6 +275,12 @@ void Scene::TrackAnimator(Animator* a) {
 
 void Scene::ForgetAnimator(Animator* a) {
     a->m_advanced = false;
+    Relist(a);
+}
+
+void Scene::RestAnimator(Animator* a, bool resting) {
+    if (a->m_advanceResting == resting) return;
+    a->m_advanceResting = resting;
     Relist(a);
 }
 

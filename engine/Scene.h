@@ -69,6 +69,9 @@ public:
     // order they were taken in (engine/Animator.h).
     void TrackAnimator(Animator* a);
     void ForgetAnimator(Animator* a);
+    // An animator with nothing to advance (held at the end of a clip) rests
+    // off the walk, keeping its place for when it is woken.
+    void RestAnimator(Animator* a, bool resting);
     void AdvanceAnimators(float dt);
 
     // The live tree as indented text: name, [tag], (hidden), components.

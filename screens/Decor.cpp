@@ -40,8 +40,10 @@ void OptionsView::OnLateUpdate() {
     if (m_content && m_content->ActiveSelf() != open) m_content->SetActive(open);
 }
 
+void GaugeTint::OnCreate() { m_image = Object().GetComponent<engine::Image>(); }
+
 void GaugeTint::OnLateUpdate() {
-    auto* image = Object().GetComponent<engine::Image>();
+    engine::Image* image = m_image;
     if (!image) return;
     // Stays cool over the upper half, then warms quickly.
     const float t = std::clamp((0.6f - image->FillAmount()) / 0.45f, 0.0f, 1.0f);

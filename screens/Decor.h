@@ -94,7 +94,11 @@ public:
     engine::Color empty = engine::Color::Hex(0xFF7A6B);
 
 protected:
+    void OnCreate() override;
     void OnLateUpdate() override;
+
+private:
+    engine::Image* m_image = nullptr;  // the bar's, found once: the frame asks no component for its kind
 };
 
 }  // namespace brimlet

@@ -641,7 +641,8 @@ TEST_P(ArtTileLooks, GlassIsTintedWhileTheTileKeepsItsOwnOpacity) {
 }
 
 // A tile laid again while shown (it is never hidden in between) takes the new
-// pattern's look in that frame, however long its look had nothing to do.
+// pattern's look in that frame, however long its look had nothing to do (and
+// rested from its late update meanwhile).
 TEST_P(ArtTileLooks, ATileLaidAgainWhileShownTakesTheNewLookInThatFrame) {
     const bool glass = static_cast<brimlet::EFFECT>(GetParam()) == brimlet::EFFECT::No003;
     brimlet::Tile* tile = Tiles().TileAt(2);
@@ -649,6 +650,10 @@ TEST_P(ArtTileLooks, ATileLaidAgainWhileShownTakesTheNewLookInThatFrame) {
     auto* look = tile->Object().GetComponent<brimlet::TileLook>();
     Frames(30);
     ASSERT_EQ(look->ShowsGlass(), glass);
+    // Meanwhile the look rests, unless the tile's animation may fade its sign.
+    const auto effect = static_cast<brimlet::EFFECT>(GetParam());
+    const bool animated = glass || effect == brimlet::EFFECT::No001;
+    EXPECT_EQ(look->LateUpdating(), animated);
     brimlet::Pattern other = tile->GetPattern();
     other.effect = glass ? brimlet::EFFECT::No000 : brimlet::EFFECT::No003;
     tile->SetPattern(other);

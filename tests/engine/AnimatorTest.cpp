@@ -149,6 +149,44 @@ TEST_F(EngineAnimator, NonLoopingClipHoldsAtItsEnd) {
     EXPECT_EQ(animator->CurrentStateName(), "Jump");
 }
 
+// Held at its end with nothing due, an animator rests off the engine's walk;
+// whatever could move it again wakes it, and it plays on as if it had never
+// stopped.
+TEST_F(EngineAnimator, HeldClipRestsUntilPlayedSetOrShownAgain) {
+    animator->Play("Jump");
+    EXPECT_FALSE(animator->Resting());
+    EXPECT_EQ(Run(0.6f), HookLog{"L.Lift"});
+    EXPECT_FALSE(animator->Resting()) << "still under way";
+    EXPECT_EQ(Run(0.6f), HookLog{"L.Land"});
+    EXPECT_TRUE(animator->Resting());
+    EXPECT_TRUE(Run(0.6f, 3).empty()) << "the end's event fired once";
+    EXPECT_EQ(animator->StateTime(), 1.0f);
+
+    // A parameter set wakes it: the transition is taken at the next step.
+    animator->SetBool("Grounded", true);
+    EXPECT_FALSE(animator->Resting());
+    Run(0.25f);
+    EXPECT_EQ(animator->CurrentStateName(), "Idle");
+    EXPECT_FLOAT_EQ(animator->StateTime(), 0.25f);
+    EXPECT_FALSE(animator->Resting()) << "a loop never rests";
+
+    // Played again from a time, it goes on from there.
+    animator->SetBool("Grounded", false);
+    animator->Play("Jump", 0.9f);
+    EXPECT_EQ(Run(0.5f), HookLog{"L.Land"});
+    EXPECT_TRUE(animator->Resting());
+    animator->Play("Jump", 0.0f);
+    EXPECT_EQ(Run(0.3f), HookLog{"L.Lift"});
+
+    // Resting while hidden: shown again it enters its default state and plays.
+    Run(1.0f);
+    ASSERT_TRUE(animator->Resting());
+    object->SetActive(false);
+    object->SetActive(true);
+    EXPECT_FALSE(animator->Resting());
+    EXPECT_EQ(Run(0.6f), HookLog{"L.Blink"});
+}
+
 TEST_F(EngineAnimator, LoopingClipWrapsAndFiresAgainEachRound) {
     // Idle: 1 s, Blink at 0.5 s.
     std::vector<HookLog> heard;

@@ -278,31 +278,54 @@ TEST_F(EngineLifecycle, ComponentLeavingSomeHooksEmptyKeepsTheOnesItHasThroughHi
     EXPECT_EQ(Take(), (HookLog{"B.OnFixedUpdate", "B.OnUpdate", "Late"}));
 }
 
-// A component at rest takes itself off the update walk: it keeps its other
-// hooks, comes back when woken (in the same walk if woken ahead of it), and
-// the choice outlives hiding and showing.
-TEST_F(EngineLifecycle, ComponentNotUpdatingKeepsItsOtherHooksAndIsWokenInOrder) {
+// A component at rest takes itself off the update walk (or the late-update
+// walk): it keeps its other hooks, comes back when woken (in the same walk if
+// woken ahead of it), and the choice outlives hiding and showing.
+TEST_F(EngineLifecycle, ComponentRestingFromAHookKeepsItsOtherHooksAndIsWokenInOrder) {
     const unsigned perFrame = hooks::kUpdate | hooks::kLateUpdate;
-    SceneObject* o = eng.GetScene().CreateObject("O");
-    Spy* first = AddSpy(o, "F", perFrame);
-    Spy* resting = AddSpy(eng.GetScene().CreateObject("R"), "R", perFrame);
-    eng.Step(kFrame);
-    Take();
-    resting->SetUpdating(false);
-    eng.Step(kFrame);
-    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
-    resting->Object().SetActive(false);
-    resting->Object().SetActive(true);
-    eng.Step(kFrame);
-    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
-
-    first->onUpdate = [&](Spy& self) {
-        self.onUpdate = nullptr;
-        resting->SetUpdating(true);
+    struct Case {
+        const char* hook;
+        void (engine::Component::*set)(bool);
+        bool (engine::Component::*get)() const;
+        HookLog resting;  // a frame while R rests
+        HookLog woken;    // the frame F wakes R from its own hook
     };
-    eng.Step(kFrame);
-    EXPECT_EQ(Take(), (HookLog{"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}));
-    EXPECT_TRUE(resting->Updating());
+    const Case cases[] = {
+        {"update", &engine::Component::SetUpdating, &engine::Component::Updating,
+         {"F.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"},
+         {"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}},
+        {"late update", &engine::Component::SetLateUpdating, &engine::Component::LateUpdating,
+         {"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate"},
+         {"F.OnUpdate", "R.OnUpdate", "F.OnLateUpdate", "R.OnLateUpdate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        engine::Engine e;
+        log.clear();
+        SceneObject* o = e.GetScene().CreateObject("O");
+        Spy* first = o->AddComponent<Spy>("F", &log, perFrame);
+        Spy* resting = e.GetScene().CreateObject("R")->AddComponent<Spy>("R", &log, perFrame);
+        e.Step(kFrame);
+        Take();
+        (resting->*c.set)(false);
+        e.Step(kFrame);
+        EXPECT_EQ(Take(), c.resting);
+        resting->Object().SetActive(false);
+        resting->Object().SetActive(true);
+        Take();
+        e.Step(kFrame);
+        EXPECT_EQ(Take(), c.resting) << "still resting after hiding and showing";
+
+        // F wakes R from the hook R rests from, once.
+        auto& wakingHook = c.set == &engine::Component::SetUpdating ? first->onUpdate : first->onLateUpdate;
+        wakingHook = [&](Spy& self) {
+            (resting->*c.set)(true);
+            (c.set == &engine::Component::SetUpdating ? self.onUpdate : self.onLateUpdate) = nullptr;
+        };
+        e.Step(kFrame);
+        EXPECT_EQ(Take(), c.woken);
+        EXPECT_TRUE((resting->*c.get)());
+    }
 }
 
 TEST_F(EngineLifecycle, ShowHookThatHidesItsParentStopsTheShowWalk) {
