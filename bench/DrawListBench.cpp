@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Allocations.h"
+#include "Measure.h"
 #include "app/Bot.h"
 #include "app/GameScene.h"
 #include "engine/Engine.h"
@@ -19,6 +21,12 @@
 #include "engine/Widgets.h"
 
 namespace {
+
+// What the frames are held to: at most 40 draw calls in any frame, and at most
+// half the vertices a frame sent before the meshes shared their vertices and
+// the blocks in the fog were culled (54,540 on average).
+constexpr int kDrawCallGoal = 40;
+constexpr double kVerticesBefore = 54540.0;
 
 void BM_DrawListBuild(benchmark::State& state) {
     static const engine::FontFaces faces = [] {
@@ -72,6 +80,13 @@ void BM_DrawListBuild(benchmark::State& state) {
     state.counters["draw_calls_max"] = mostDrawCalls;
     state.counters["vertices_mean"] = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;
     state.counters["vertices_max"] = mostVertices;
+    const double meanVertices = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;
+    char label[240];
+    std::snprintf(label, sizeof label, "%d draw calls at most in %lld frames; %s; %.0f vertices a frame, x%.2f the %.0f before; %s",
+                  mostDrawCalls, frames, bench::Target("at most 40 draw calls", mostDrawCalls <= kDrawCallGoal).c_str(),
+                  meanVertices, meanVertices / kVerticesBefore, kVerticesBefore,
+                  bench::Target("at most half", meanVertices <= kVerticesBefore / 2).c_str());
+    state.SetLabel(label);
 }
 BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
 

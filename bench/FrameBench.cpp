@@ -42,6 +42,13 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 120;
 
+// The goals the figures answer to. A cold step is what the window loop pays;
+// the hot one is to stay at least twice as fast as this benchmark measured it
+// on the engine that still scanned every component each walk (2.35 us).
+constexpr double kColdStepGoalUs = 5.0;
+constexpr double kHotStepBeforeUs = 2.35;
+constexpr int kDrawCallGoal = 40;  // in every frame of a run
+
 struct Game {
     explicit Game(uint64_t seed, engine::Vector2 screen = brimlet::kReferenceScreen)
         : engine(engine::EngineConfig{.seed = seed, .screenSize = screen}) {
@@ -88,7 +95,7 @@ struct AllocationTally {
 };
 
 void Report(benchmark::State& state, const char* what, const bench::Samples& frames, const bench::Samples& floor,
-            double worstAny, const AllocationTally& allocs) {
+            double worstAny, const AllocationTally& allocs, const std::string& target) {
     state.counters["p50_us"] = frames.Percentile(0.5);
     state.counters["p99_us"] = frames.Percentile(0.99);
     state.counters["worst_us"] = frames.Worst();
@@ -102,6 +109,7 @@ void Report(benchmark::State& state, const char* what, const bench::Samples& fra
     state.counters["frames_allocating"] = static_cast<double>(allocs.framesWith);
     std::string label = bench::Summary(what, frames, &floor);
     label += "; " + std::to_string(allocs.game) + " allocations in " + std::to_string(frames.Count()) + " run frames";
+    if (!target.empty()) label += "; " + target;
     state.SetLabel(label);
 }
 
@@ -149,7 +157,16 @@ void BM_Step(benchmark::State& state, bool cold) {
             allocs.Add(counted);
         }
     }
-    Report(state, cold ? "cold step" : "hot step", steps, floors, worstAny, allocs);
+    const double p50 = steps.Percentile(0.5);
+    char goal[80];
+    if (cold) {
+        std::snprintf(goal, sizeof goal, "p50 at most %.1f us", kColdStepGoalUs);
+    } else {
+        std::snprintf(goal, sizeof goal, "p50 at most %.2f us, half the %.2f us before", kHotStepBeforeUs / 2,
+                      kHotStepBeforeUs);
+    }
+    Report(state, cold ? "cold step" : "hot step", steps, floors, worstAny, allocs,
+           bench::Target(goal, p50 <= (cold ? kColdStepGoalUs : kHotStepBeforeUs / 2)));
     state.counters["bot_p50_us"] = bot.Percentile(0.5);
     state.counters["bot_p99_us"] = bot.Percentile(0.99);
 }
@@ -245,7 +262,10 @@ void BM_RenderedFrame(benchmark::State& state) {
     state.counters["draw_allocs_per_frame"] = static_cast<double>(driverAllocs) * perFrame;
     state.counters["floor_allocs_per_frame"] = static_cast<double>(floorAllocs) * perFrame;
     engine::Text::SetMetrics(nullptr);
-    Report(state, "rendered frame", frames, floors, worstAny, allocs);
+    const std::string goal = "at most " + std::to_string(kDrawCallGoal) + " draw calls in every run frame (" +
+                             std::to_string(maxDrawCalls) + " at most)";
+    Report(state, "rendered frame", frames, floors, worstAny, allocs,
+           bench::Target(goal.c_str(), maxDrawCalls <= kDrawCallGoal));
     state.counters["draw_calls_mean"] =
         frames.Count() ? static_cast<double>(drawCalls) / static_cast<double>(frames.Count()) : 0.0;
     state.counters["draw_calls_max"] = static_cast<double>(maxDrawCalls);

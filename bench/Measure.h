@@ -94,4 +94,10 @@ inline std::string Summary(const char* what, const Samples& s, const Samples* fl
     return out;
 }
 
+// "target p50 at most 5 us: missed", the way each figure says whether the
+// goal it is measured against holds.
+inline std::string Target(const char* goal, bool holds) {
+    return std::string("target ") + goal + (holds ? ": holds" : ": missed");
+}
+
 }  // namespace bench
