@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,7 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     std::string error;
     Display display;
     display.window = engine::gl::Window::Open(config, error);
+    engine::TraceStartup("window open");
     if (!display.window) {
         std::fprintf(stderr, "%s%s%s\n", prefix, error.c_str(),
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
@@ -159,7 +161,9 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     if (!screenshot) {
         if (auto cache = engine::UserCacheFolder(kProgramName)) renderer.programCache = *cache / "shaders.bin";
     }
+    engine::TraceStartup("glyph fields read");
     display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
+    engine::TraceStartup("renderer made");
     if (!display.renderer) {
         std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),
                      error.c_str());
@@ -238,8 +242,14 @@ public:
         for (const auto& e : m_window.Events()) engine::gl::QueueInput(e, input, screen, kWindowKeys);
     }
     void Draw(engine::Scene& scene, Vector2 framebuffer) override {
+        // The start's trace follows its first frames (the splash's, the lobby's).
+        const bool traced = engine::StartupTraced() && m_drawn < kTracedFrames;
+        if (traced) engine::TraceStartup("frame stepped");
         m_renderer.Render(scene, framebuffer);
+        if (traced) engine::TraceStartup("frame drawn");
         m_window.SwapBuffers();
+        if (traced) engine::TraceStartup("frame shown");
+        ++m_drawn;
     }
 
 protected:
@@ -247,7 +257,9 @@ protected:
     engine::gl::Renderer& m_renderer;
 
 private:
+    static constexpr int kTracedFrames = 4;
     bool m_hadFocus = false;
+    int m_drawn = 0;
 };
 
 // A replay at the controls: until the game stands in its lobby the frames
@@ -635,12 +647,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 #endif
 
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+#ifdef __EMSCRIPTEN__
     std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
-    // Sound through OpenAL, or silence (said once) when no device opens.
     engine.SetAudioOutput(engine::OpenAudioOutput());
-#ifdef __EMSCRIPTEN__
     RunInPage(engine, std::move(*display));
+#else
+    // Sound through OpenAL, or silence (said once) when no device opens. The
+    // device opens on a thread of its own while the window does: the sound
+    // system's start is not the window's to wait for.
+    std::future<std::unique_ptr<engine::AudioOutput>> audio = std::async(std::launch::async, engine::OpenAudioOutput);
+    std::optional<Display> display = OpenDisplay(engine, faces, options);
+    engine.SetAudioOutput(audio.get());
+    engine::TraceStartup("audio open");
+    if (!display) return 1;
 #endif
     WindowHost host(*display);
     engine::FrameDriver driver(engine, host);

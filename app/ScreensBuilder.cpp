@@ -5,6 +5,7 @@
 
 #include "app/Identity.h"
 #include "art/Animations.h"
+#include "art/Art.h"
 #include "art/Looks.h"
 #include "art/UiArt.h"
 #include "core/Player.h"
@@ -197,9 +198,9 @@ constexpr const char* kWearingKey = "0115";
 constexpr const char* kOwnedKey = "0116";
 
 // Course `n`'s preview, from its own pattern file (a file that does not load draws an empty course).
-const engine::Sprite* CoursePicture(const engine::Scene& scene, int n) {
+const engine::Sprite* CoursePicture(const engine::Resources& resources, int n) {
     engine::Random random;
-    const Patterns patterns(scene.GetEngine().GetResources(), random, Patterns::FileName(n));
+    const Patterns patterns(resources, random, Patterns::FileName(n));
     return art::CoursePreview(patterns, n);
 }
 
@@ -318,7 +319,7 @@ BuiltPanels BuildMenuPanels(Ui& ui, SceneObject* lobbyObject, Lobby* lobby) {
                                                         .anchor = at, .size = {192, 300}},
                                                [panel, n] { panel->Pick(n); });
             SceneObject* c = &choice->Object();
-            ui.Picture(c, {.name = "Preview", .sprite = CoursePicture(ui.GetScene(), n), .anchor = Row(40, 300), .size = {168, 168}});
+            ui.Picture(c, {.name = "Preview", .sprite = CoursePicture(ui.GetScene().GetEngine().GetResources(), n), .anchor = Row(40, 300), .size = {168, 168}});
             ui.Label(c, {.name = "Name", .key = kCourseKeys[n - 1], .anchor = Row(-76, 300), .width = 184, .size = 28,
                          .bold = true});
             ui.Label(c, {.name = "BestLabel", .key = kBestKey, .anchor = Row(-118, 300), .offset = {-6, 0}, .width = 90,
@@ -819,6 +820,23 @@ BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* e
     built.menuObjs = {lobbyObject, gameObject, resultObject};
     return built;
 }
+
+#ifndef __EMSCRIPTEN__
+std::thread PaintScreensAhead(std::vector<std::filesystem::path> contentRoots) {
+    return std::thread([roots = std::move(contentRoots)] {
+        for (int icon = 0; icon <= static_cast<int>(Icon::Course); ++icon) uiart::IconPicture(static_cast<Icon>(icon));
+        for (Color fill : {uiart::kWhite, uiart::kTeal, uiart::kViolet, kChoiceFill}) uiart::Disc(fill);
+        uiart::Ring(uiart::kGold, 0.12f);
+        uiart::Ring(uiart::kInk, 0.2f);
+        // The pattern files read as the scene's resources read them, from the same folders.
+        engine::Resources resources;
+        for (const std::filesystem::path& root : roots) resources.AddRoot(root);
+        for (int n = 1; n <= User::kCourses; ++n) CoursePicture(resources, n);
+        art::SignSprites();
+        art::SurfaceTextures();
+    });
+}
+#endif
 
 void BuildSplashCanvas(engine::Scene& scene) {
     Ui ui(scene);

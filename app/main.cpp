@@ -27,6 +27,7 @@
 #include "app/Identity.h"
 #include "app/Options.h"
 #include "app/Persona.h"
+#include "app/ScreensBuilder.h"
 #include "app/Sim.h"
 #include "app/Version.h"
 #include "art/Looks.h"
@@ -341,6 +342,8 @@ std::unique_ptr<engine::GameServicesClient> MakeGameServices(const brimlet::Opti
 int main(int argc, char** argv) {
     using namespace brimlet;
     engine::SetProgramName(kProgramName);
+    if (const char* trace = std::getenv("BRIMLET_STARTUP_TRACE"); trace && *trace && std::string(trace) != "0") engine::SetStartupTrace(true);
+    engine::TraceStartup("main");
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -417,6 +420,7 @@ int main(int argc, char** argv) {
         if (auto cache = engine::UserCacheFolder(kProgramName)) fontVerdicts.emplace(*cache / "fonts.txt");
     }
     const engine::FontFaces faces = engine::LoadFontFaces(fontError, fontVerdicts ? &*fontVerdicts : nullptr);
+    engine::TraceStartup("fonts read");
     const engine::FontMetrics metrics(faces);
     if (faces.regular) {
         engine::Text::SetMetrics(&metrics);
@@ -431,6 +435,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Engine engine(config);
+    engine::TraceStartup("engine made");
     // In the browser a second tab plays on without saving (there is no
     // process to end) and its lobby says so.
     if (engine.GetStore().HeldElsewhere() && !engine::FilesHeldByAnotherCopy()) {
@@ -453,12 +458,14 @@ int main(int argc, char** argv) {
     }
 
     const ContentReport report = CheckContent(resources);
+    engine::TraceStartup("content checked");
     for (const auto& w : report.warnings) std::cerr << "brimlet: warning: " << w << "\n";
     if (!report.Ok()) {
         std::cerr << "brimlet: bad content: " << report.error << "\n";
         return 1;
     }
     engine.SetGameServices(MakeGameServices(*options, config.storeFile, resources));
+    engine::TraceStartup("services made");
     if constexpr (kTools) {
         if (options->lint) {
             for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
@@ -469,14 +476,17 @@ int main(int argc, char** argv) {
 
     // The lobby's slowest pictures are painted while the window opens.
 #ifndef __EMSCRIPTEN__
-    std::thread portraits;
-    if (windowed) portraits = art::PaintPortraitsAhead();
+    std::thread portraits, pictures;
+    if (windowed) {
+        portraits = art::PaintPortraitsAhead();
+        pictures = PaintScreensAhead(resources.Roots());
+    }
     struct Join {
         std::thread& thread;
         ~Join() {
             if (thread.joinable()) thread.join();
         }
-    } joinPortraits{portraits};
+    } joinPortraits{portraits}, joinPictures{pictures};
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
@@ -485,7 +495,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Logo::SetHoldUntil(holdUntil);
+    engine::TraceStartup("portraits started");
     engine.LoadScene(options->printScene && !headlessTaps ? kGameScene : kSplashScene);
+    engine::TraceStartup("splash scene built");
     if constexpr (kTools) {
         if (headlessTaps) return RunHeadlessTaps(engine, *options);
         if (options->printScene) {

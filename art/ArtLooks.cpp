@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,9 @@ const Pattern* Draw(const Patterns& patterns, int32_t tile, Jitter& jitter) {
 
 const engine::Sprite* CoursePreview(const Patterns& patterns, int number) {
     const std::string name = "course_preview_" + std::to_string(number);
+    // The previews may be painted ahead on a thread while the game's asks.
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     static std::map<std::string, const engine::Sprite*> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -56,7 +57,15 @@ std::string Key(const char* kind, std::initializer_list<float> values) {
     return k;
 }
 
+// Held while a picture is looked up or painted (with Keep): the screens'
+// pictures may be painted ahead on a thread while the game's asks for them.
+std::recursive_mutex& PictureLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 const engine::Sprite* Cached(const std::string& key, const std::function<const engine::Sprite*()>& make) {
+    const std::lock_guard<std::recursive_mutex> hold(PictureLock());
     static std::map<std::string, const engine::Sprite*> cache;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
@@ -224,30 +233,60 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
         const P half{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f};
         const float r = static_cast<float>(radius) * 0.5f;
         const float bw = static_cast<float>(borderWidth) * 0.5f;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const P p{static_cast<float>(x) + 0.5f - half.x, static_cast<float>(y) + 0.5f - half.y};
-                // A soft drop shadow under the lower edge, then the body.
-                const float shadowD = RoundBox({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r);
-                float a = std::clamp(0.5f - shadowD, 0.0f, 1.0f) * kShadow.a;
-                Color c = kShadow;
-                const float d = RoundBox({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r);
-                const float body = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
-                Color bodyColor = fill;
-                if (bw > 0.0f && d > -bw) bodyColor = border;
-                // Premultiplied over.
-                const float outA = body + a * (1.0f - body);
-                if (outA > 0.0f) {
-                    c.r = (bodyColor.r * body + c.r * a * (1.0f - body)) / outA;
-                    c.g = (bodyColor.g * body + c.g * a * (1.0f - body)) / outA;
-                    c.b = (bodyColor.b * body + c.b * a * (1.0f - body)) / outA;
+        // A soft drop shadow under the lower edge, then the body.
+        const auto shadowAt = [&](P p) { return RoundBox({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r); };
+        const auto bodyAt = [&](P p) { return RoundBox({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r); };
+        // A pixel's bytes from its distances to the shadow's and the body's edges.
+        const auto shade = [&](float shadowD, float d, uint8_t* out) {
+            float a = std::clamp(0.5f - shadowD, 0.0f, 1.0f) * kShadow.a;
+            Color c = kShadow;
+            const float body = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
+            Color bodyColor = fill;
+            if (bw > 0.0f && d > -bw) bodyColor = border;
+            // Premultiplied over.
+            const float outA = body + a * (1.0f - body);
+            if (outA > 0.0f) {
+                c.r = (bodyColor.r * body + c.r * a * (1.0f - body)) / outA;
+                c.g = (bodyColor.g * body + c.g * a * (1.0f - body)) / outA;
+                c.b = (bodyColor.b * body + c.b * a * (1.0f - body)) / outA;
+            }
+            a = outA;
+            out[0] = static_cast<uint8_t>(paint::RoundNearest(c.r * 255.0f));
+            out[1] = static_cast<uint8_t>(paint::RoundNearest(c.g * 255.0f));
+            out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
+            out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
+        };
+        // Deep inside both shapes, or outside both, every pixel is the same
+        // (the ramps clamp to exactly 1 or 0): those are worked out once.
+        // A distance grows no faster than the distance moved, so a tile
+        // whose centre lies further than its half diagonal (and a hair for
+        // rounding) beyond those bounds is all inside or all outside, and
+        // only the tiles along the edges are painted pixel by pixel.
+        constexpr int kTile = 8;  // pixels a side
+        constexpr float kReach = kTile * 0.5f * 1.4143f + 0.05f;
+        const float insideBound = -std::max(0.5f, bw);
+        uint8_t inside[4], outside[4];
+        shade(-1e9f, -1e9f, inside);
+        shade(1e9f, 1e9f, outside);
+        const auto pixelAt = [&](float x, float y) { return P{x + 0.5f - half.x, y + 0.5f - half.y}; };
+        for (int ty = 0; ty < h; ty += kTile) {
+            for (int tx = 0; tx < w; tx += kTile) {
+                const P centre = pixelAt(static_cast<float>(tx) + kTile * 0.5f - 0.5f, static_cast<float>(ty) + kTile * 0.5f - 0.5f);
+                const float sc = shadowAt(centre), dc = bodyAt(centre);
+                const uint8_t* same = nullptr;
+                if (sc + kReach < -0.5f && dc + kReach < insideBound) same = inside;
+                if (sc - kReach > 0.5f && dc - kReach > 0.5f) same = outside;
+                for (int y = ty; y < std::min(ty + kTile, h); ++y) {
+                    for (int x = tx; x < std::min(tx + kTile, w); ++x) {
+                        uint8_t* out = &t->rgba[static_cast<std::size_t>((y * w + x) * 4)];
+                        if (same) {
+                            std::copy(same, same + 4, out);
+                        } else {
+                            const P p = pixelAt(static_cast<float>(x), static_cast<float>(y));
+                            shade(shadowAt(p), bodyAt(p), out);
+                        }
+                    }
                 }
-                a = outA;
-                uint8_t* out = &t->rgba[static_cast<std::size_t>((y * w + x) * 4)];
-                out[0] = static_cast<uint8_t>(paint::RoundNearest(c.r * 255.0f));
-                out[1] = static_cast<uint8_t>(paint::RoundNearest(c.g * 255.0f));
-                out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
-                out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
             }
         }
         return Keep(std::move(t));

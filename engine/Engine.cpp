@@ -6,6 +6,7 @@
 #include "engine/Audio.h"
 #include "engine/AudioOutput.h"
 #include "engine/GameServices.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -91,7 +92,9 @@ void Engine::AdvanceLoad() {
     if (!load.m_pending.empty() || static_cast<double>(m_time.Now()) < load.m_notBefore) return;
     // Keep the load alive through the swap: the splash scene holding it goes.
     const std::shared_ptr<SceneLoad> keep = m_asyncLoad;
+    TraceStartup("scene build begins");
     LoadNow(load.m_scene);
+    TraceStartup("scene built");
     // The new scene has taken what it needed at its creation.
     m_resources.ClearCache();
     load.m_progress = 1.0f;
