@@ -256,37 +256,42 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
             out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
             out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
         };
-        // Deep inside both shapes, or outside both, every pixel is the same
-        // (the ramps clamp to exactly 1 or 0): those are worked out once.
-        // A distance grows no faster than the distance moved, so a tile
-        // whose centre lies further than its half diagonal (and a hair for
-        // rounding) beyond those bounds is all inside or all outside, and
-        // only the tiles along the edges are painted pixel by pixel.
-        constexpr int kTile = 8;  // pixels a side
-        constexpr float kReach = kTile * 0.5f * 1.4143f + 0.05f;
-        const float insideBound = -std::max(0.5f, bw);
+        // Deep inside both shapes every pixel is the same (the ramps clamp to
+        // exactly 1), and so is every pixel outside both (exactly 0). Along a
+        // row both distances grow with the distance from the middle column,
+        // in floats too (rounding keeps order), and the row is symmetric: so
+        // once a pixel from either end is inside both, every pixel up to its
+        // mirror is, and only the pixels from the ends to there are worked
+        // out one by one. A row whose middle is outside both is all outside.
         uint8_t inside[4], outside[4];
         shade(-1e9f, -1e9f, inside);
         shade(1e9f, 1e9f, outside);
-        const auto pixelAt = [&](float x, float y) { return P{x + 0.5f - half.x, y + 0.5f - half.y}; };
-        for (int ty = 0; ty < h; ty += kTile) {
-            for (int tx = 0; tx < w; tx += kTile) {
-                const P centre = pixelAt(static_cast<float>(tx) + kTile * 0.5f - 0.5f, static_cast<float>(ty) + kTile * 0.5f - 0.5f);
-                const float sc = shadowAt(centre), dc = bodyAt(centre);
-                const uint8_t* same = nullptr;
-                if (sc + kReach < -0.5f && dc + kReach < insideBound) same = inside;
-                if (sc - kReach > 0.5f && dc - kReach > 0.5f) same = outside;
-                for (int y = ty; y < std::min(ty + kTile, h); ++y) {
-                    for (int x = tx; x < std::min(tx + kTile, w); ++x) {
-                        uint8_t* out = &t->rgba[static_cast<std::size_t>((y * w + x) * 4)];
-                        if (same) {
-                            std::copy(same, same + 4, out);
-                        } else {
-                            const P p = pixelAt(static_cast<float>(x), static_cast<float>(y));
-                            shade(shadowAt(p), bodyAt(p), out);
-                        }
-                    }
-                }
+        const float insideBound = -std::max(0.5f, bw);
+        const auto isInside = [&](float shadowD, float d) { return shadowD <= -0.5f && d <= insideBound; };
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = &t->rgba[static_cast<std::size_t>(y * w * 4)];
+            const auto run = [row](int from, int to, const uint8_t* bytes) {
+                for (int x = from; x < to; ++x) std::copy(bytes, bytes + 4, row + x * 4);
+            };
+            const float py = static_cast<float>(y) + 0.5f - half.y;
+            const auto at = [&](int x) { return P{static_cast<float>(x) + 0.5f - half.x, py}; };
+            const P middle = at(w / 2);  // the least distance along the row
+            if (shadowAt(middle) >= 0.5f && bodyAt(middle) >= 0.5f) {
+                run(0, w, outside);
+                continue;
+            }
+            int x = 0;
+            for (; x < (w + 1) / 2; ++x) {
+                const P p = at(x);
+                const float shadowD = shadowAt(p), d = bodyAt(p);
+                if (isInside(shadowD, d)) break;
+                shade(shadowD, d, row + x * 4);
+            }
+            const int mirror = w - 1 - x;
+            if (x < (w + 1) / 2) run(x, mirror + 1, inside);
+            for (int k = std::max(mirror + 1, x); k < w; ++k) {
+                const P p = at(k);
+                shade(shadowAt(p), bodyAt(p), row + k * 4);
             }
         }
         return Keep(std::move(t));
