@@ -121,10 +121,6 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
     list.textureUploads.clear();
     list.uploads = 0;
     list.atlas = &m_atlas;
-    if (m_whitePending) {
-        list.placements.push_back(PagePlacement{.page = 0, .x = 0, .y = 0, .texture = nullptr});
-        m_whitePending = false;
-    }
     m_sceneTexts.clear();
     m_camera = nullptr;
     m_light = nullptr;
@@ -201,7 +197,15 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
     const uint32_t atlasEpoch = m_atlas.Epoch();
     BuildQuads(scene);
     if (m_atlas.Epoch() != atlasEpoch) BuildQuads(scene);
-    list.pageCount = static_cast<int>(m_pages.size());
+    // The pages are made, and the white patch sent, with the first frame
+    // that draws a picture or a plain rectangle: a frame of words alone (the
+    // splash) reads nothing from them, and making a page is no small part
+    // of a first frame on software GL.
+    if (m_whitePending && m_pagesRead) {
+        list.placements.insert(list.placements.begin(), PagePlacement{.page = 0, .x = 0, .y = 0, .texture = nullptr});
+        m_whitePending = false;
+    }
+    list.pageCount = m_pagesRead ? static_cast<int>(m_pages.size()) : 0;
 
     if (m_frame % kSweepFrames == 0) Sweep();
     return list;
@@ -502,6 +506,7 @@ void FrameBuilder::AddImage(const Image& image, int projection) {
     if (fill <= 0.0f) return;
     QuadTexture texture{.page = 0};
     Vector2 uvMin = m_pageWhite, uvMax = m_pageWhite;
+    m_pagesRead = true;  // pictures and plain rectangles are drawn from the pages
     if (image.sprite) {
         if (const PagedPicture* picture = PictureFor(image.sprite->texture)) {
             texture.page = picture->page;

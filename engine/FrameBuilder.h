@@ -98,6 +98,7 @@ private:
     std::vector<Shelf> m_pages;
     Vector2 m_pageWhite;  // the white patch on page 0, in page coordinates
     bool m_whitePending = true;
+    bool m_pagesRead = false;  // a frame has drawn from the pages: they are made
     std::unordered_set<const void*> m_warned;
     std::vector<SceneText> m_sceneTexts;
     // The atlas's first glyphs, made a few a frame; those before the index are done.

@@ -966,8 +966,10 @@ void Renderer::Impl::DrawBatches(const DrawList& list, bool scenePass) {
                                list.projections[static_cast<std::size_t>(b.projection)].m.data());
             boundProjection = b.projection;
         }
-        const GLuint texture =
-            b.texture.picture ? TextureFor(b.texture.picture) : pages[static_cast<std::size_t>(b.texture.page)];
+        // Words alone read no picture: before the pages are made, white stands in.
+        const auto page = static_cast<std::size_t>(b.texture.page);
+        const GLuint texture = b.texture.picture ? TextureFor(b.texture.picture)
+                                                 : page < pages.size() ? pages[page] : whiteTexture;
         glBindTexture(GL_TEXTURE_2D, texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(b.first) * sizeof(uint32_t)));
