@@ -30,6 +30,7 @@
 #include "app/ScreensBuilder.h"
 #include "app/Sim.h"
 #include "app/Version.h"
+#include "art/Art.h"
 #include "art/Looks.h"
 #include "core/Replay.h"
 #include "engine/DurableFile.h"
@@ -474,19 +475,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The lobby's slowest pictures are painted while the window opens.
+    // The lobby's slowest pictures and the scenery's meshes are made while the window opens.
 #ifndef __EMSCRIPTEN__
-    std::thread portraits, pictures;
+    std::thread portraits, pictures, blocks;
     if (windowed) {
         portraits = art::PaintPortraitsAhead();
         pictures = PaintScreensAhead(resources.Roots());
+        blocks = std::thread(art::MakeBlockPartsAhead);
     }
     struct Join {
         std::thread& thread;
         ~Join() {
             if (thread.joinable()) thread.join();
         }
-    } joinPortraits{portraits}, joinPictures{pictures};
+    } joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
