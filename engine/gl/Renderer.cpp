@@ -985,8 +985,6 @@ void Renderer::Impl::Submit(const DrawList& list) {
     ++frame;
     for (const MeshShape* shape : list.meshUploads) MeshFor(*shape);
     for (const TextureShape* shape : list.textureUploads) TextureFor(shape);
-    UploadPlacements(list);
-    UploadAtlas(*list.atlas);
 
     glViewport(0, 0, static_cast<GLsizei>(list.framebuffer.x), static_cast<GLsizei>(list.framebuffer.y));
     glDepthMask(GL_TRUE);
@@ -1006,6 +1004,14 @@ void Renderer::Impl::Submit(const DrawList& list) {
         glDepthMask(GL_FALSE);
         DrawItems(list, list.transparent);
     }
+
+    // The interface's pictures go up after the scene's draws: only the
+    // quads below read them. A frame that makes a page (a large block of
+    // memory to clear, on software GL) or places pictures first sends the
+    // scene to the rasteriser, which draws it meanwhile.
+    if (list.pageCount > static_cast<int>(pages.size()) || !list.placements.empty()) glFlush();
+    UploadPlacements(list);
+    UploadAtlas(*list.atlas);
 
     const std::size_t vbytes = list.quadVertices.size() * sizeof(QuadVertex);
     const std::size_t ibytes = list.quadIndices.size() * sizeof(uint32_t);
