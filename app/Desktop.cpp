@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 #include "engine/Scene.h"
+#include "shell/Logo.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -123,8 +125,11 @@ struct Display {
 };
 
 // Opens the window (hidden, for the screenshot run) and the renderer on it,
-// or says on stderr why not.
-std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+// or says on stderr why not. `whileOpening` runs on a thread of its own while
+// the window opens, and is done when this returns: the engine is the
+// thread's alone until then.
+std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+                                   const std::function<void()>& whileOpening = {}) {
     const bool screenshot = !options.screenshot.empty();
     const char* prefix = screenshot ? "brimlet: --screenshot: " : "brimlet: ";
     engine::gl::WindowConfig config;
@@ -146,8 +151,14 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     }
     std::string error;
     Display display;
+    std::thread beside;
+    if (whileOpening) beside = std::thread(whileOpening);
     display.window = engine::gl::Window::Open(config, error);
     engine::TraceStartup("window open");
+    if (beside.joinable()) {
+        beside.join();
+        engine::TraceStartup("game scene prepared");
+    }
     if (!display.window) {
         std::fprintf(stderr, "%s%s%s\n", prefix, error.c_str(),
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
@@ -170,6 +181,14 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
         return std::nullopt;
     }
     return display;
+}
+
+// The game scene, built while the player's window opens (the splash shows
+// first all the same: the built scene waits, its hooks unrun, until the
+// splash's load takes it). A screenshot run builds it in its frames, as the
+// load would otherwise: what it pictures and plays keeps its frames.
+std::function<void()> PrepareGame(engine::Engine& engine) {
+    return [&engine] { engine.PrepareScene(kGameScene); };
 }
 
 #ifndef __EMSCRIPTEN__
@@ -657,7 +676,7 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     // device opens on a thread of its own while the window does: the sound
     // system's start is not the window's to wait for.
     std::future<std::unique_ptr<engine::AudioOutput>> audio = std::async(std::launch::async, engine::OpenAudioOutput);
-    std::optional<Display> display = OpenDisplay(engine, faces, options);
+    std::optional<Display> display = OpenDisplay(engine, faces, options, PrepareGame(engine));
     engine.SetAudioOutput(audio.get());
     engine::TraceStartup("audio open");
     if (!display) return 1;

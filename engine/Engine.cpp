@@ -21,7 +21,8 @@ Engine::Engine(EngineConfig config) : m_random(config.seed), m_systemLanguage(st
 }
 
 Engine::~Engine() {
-    // The scene goes first: its components still talk to the scheduler.
+    // The scenes go first: their components still talk to the scheduler.
+    m_prepared.reset();
     m_scene.reset();
     if (s_current == this) s_current = nullptr;
 }
@@ -65,7 +66,10 @@ std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name,
     auto load = std::make_shared<SceneLoad>();
     load->m_scene = name;
     load->m_notBefore = notBefore;
-    if (auto it = m_builders.find(name); it != m_builders.end()) load->m_pending = it->second.preload;
+    // A scene built ahead has read what it needed.
+    if (auto it = m_builders.find(name); it != m_builders.end() && !HasPreparedScene(name)) {
+        load->m_pending = it->second.preload;
+    }
     load->m_total = load->m_pending.size();
     load->m_shownFirst = m_inFrame;
     m_asyncLoad = load;
@@ -114,13 +118,28 @@ void Engine::LoadScene(const std::string& name) {
     LoadNow(name);
 }
 
+void Engine::PrepareScene(const std::string& name) {
+    auto it = m_builders.find(name);
+    if (it == m_builders.end()) return;
+    auto scene = std::make_unique<Scene>(*this);
+    scene->BeginBuild();
+    it->second.builder(*scene);
+    m_prepared = std::move(scene);
+    m_preparedName = name;
+}
+
 void Engine::LoadNow(const std::string& name) {
     auto it = m_builders.find(name);
     if (it == m_builders.end()) return;
     m_scene->Clear();
     m_sceneName = name;
-    m_scene->BeginBuild();
-    it->second.builder(*m_scene);
+    std::unique_ptr<Scene> prepared = std::move(m_prepared);
+    if (prepared && m_preparedName == name && m_scene->Roots().empty()) {
+        m_scene = std::move(prepared);
+    } else {
+        m_scene->BeginBuild();
+        it->second.builder(*m_scene);
+    }
     m_scene->Activate();
 }
 
