@@ -187,11 +187,11 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
 // first all the same: the built scene waits, its hooks unrun, until the
 // splash's load takes it). A screenshot run builds it in its frames, as the
 // load would otherwise: what it pictures and plays keeps its frames.
+#ifndef __EMSCRIPTEN__
 std::function<void()> PrepareGame(engine::Engine& engine) {
     return [&engine] { engine.PrepareScene(kGameScene); };
 }
 
-#ifndef __EMSCRIPTEN__
 // The start-up timer's view of the window (scripts/startup). With
 // BRIMLET_STARTUP_FD naming a descriptor open for writing (the timer's pipe),
 // the window writes "frame" once its first frame has been shown and "lobby"

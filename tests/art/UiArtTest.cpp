@@ -1,6 +1,6 @@
-// The interface's painted cards: painted tile by tile where a card is all
-// body or all clear, pixel by pixel along its edges, they must come out as
-// a card painted pixel by pixel everywhere would.
+// The interface's painted cards: filled where a row is wholly inside the card
+// (or wholly clear), worked out pixel by pixel only from each row's ends,
+// they must come out as a card painted pixel by pixel everywhere would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,16 +56,17 @@ std::vector<uint8_t> PaintedPixelByPixel(const CardCase& k) {
     return rgba;
 }
 
-// The screens' kinds of card: large and small, a side not a whole number of
-// tiles, a corner as round as the card is high, see-through fills, a
+// The screens' kinds of card: large and small, sides of an odd number of
+// pixels, a corner as round as the card is high, see-through fills, a
 // border, and the least card (8 pixels a side).
-TEST(Cards, PaintedByTilesAreTheCardsPaintedPixelByPixel) {
+TEST(Cards, FilledFromTheRowsEndsAreTheCardsPaintedPixelByPixel) {
     const Color clear{0, 0, 0, 0};
     const CardCase cases[] = {
         {640, 1160, 56, brimlet::uiart::kWhite, clear, 0},
         {540, 40, 20, Color{1, 1, 1, 0.7f}, clear, 0},
         {524, 26, 13, brimlet::uiart::kWhite, clear, 0},
-        {217, 245, 36, Color::Hex(0xF1F2F7), clear, 0},
+        {218, 246, 36, Color::Hex(0xF1F2F7), clear, 0},  // 109 x 123
+        {30, 18, 8, brimlet::uiart::kTeal, clear, 0},      // 15 x 9
         {420, 176, 48, Color::Hex(0xFFFFFF, 0.8f), clear, 0},
         {380, 76, 38, brimlet::uiart::kPanel, clear, 0},
         {300, 200, 30, brimlet::uiart::kTeal, brimlet::uiart::kGold, 12},
