@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
+#include "engine/FrameBuilder.h"
 #include "engine/FrameDriver.h"
 #include "engine/Platform.h"
 #include "engine/SceneObject.h"
@@ -151,28 +153,39 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     }
     std::string error;
     Display display;
-    std::thread beside;
+    // The renderer's frame builder needs no GL: it is made while the window
+    // opens, its glyph atlas from the glyph fields the build made (so that
+    // start-up makes none).
+    const auto makeBuilder = [&engine, &faces] {
+        const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
+        return std::make_shared<engine::FrameBuilder>(
+            faces, glyphFields ? std::span<const uint8_t>(*glyphFields) : std::span<const uint8_t>());
+    };
+#ifdef __EMSCRIPTEN__
+    (void)whileOpening;  // the page has no threads to spare
+    display.window = engine::gl::Window::Open(config, error);
+    if (display.window) renderer.builder = makeBuilder();
+#else
+    std::thread beside, building([&] { renderer.builder = makeBuilder(); });
     if (whileOpening) beside = std::thread(whileOpening);
     display.window = engine::gl::Window::Open(config, error);
     engine::TraceStartup("window open");
+    building.join();
     if (beside.joinable()) {
         beside.join();
         engine::TraceStartup("game scene prepared");
     }
+#endif
     if (!display.window) {
         std::fprintf(stderr, "%s%s%s\n", prefix, error.c_str(),
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
         return std::nullopt;
     }
-    // The glyph fields the build made, so that start-up makes none.
-    const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
-    if (glyphFields) renderer.glyphFields = *glyphFields;
     // The window keeps its linked shaders between runs; the screenshot run
     // (tests, pictures) leaves the player's cache alone.
     if (!screenshot) {
         if (auto cache = engine::UserCacheFolder(kProgramName)) renderer.programCache = *cache / "shaders.bin";
     }
-    engine::TraceStartup("glyph fields read");
     display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
     engine::TraceStartup("renderer made");
     if (!display.renderer) {

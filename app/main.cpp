@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Logo::SetHoldUntil(holdUntil);
-    engine::TraceStartup("portraits started");
+    engine::TraceStartup("pictures started");
     engine.LoadScene(options->printScene && !headlessTaps ? kGameScene : kSplashScene);
     engine::TraceStartup("splash scene built");
     if constexpr (kTools) {

@@ -96,9 +96,9 @@ void Engine::AdvanceLoad() {
     if (!load.m_pending.empty() || static_cast<double>(m_time.Now()) < load.m_notBefore) return;
     // Keep the load alive through the swap: the splash scene holding it goes.
     const std::shared_ptr<SceneLoad> keep = m_asyncLoad;
-    TraceStartup("scene build begins");
+    TraceStartup("scene loading");
     LoadNow(load.m_scene);
-    TraceStartup("scene built");
+    TraceStartup("scene loaded");
     // The new scene has taken what it needed at its creation.
     m_resources.ClearCache();
     load.m_progress = 1.0f;

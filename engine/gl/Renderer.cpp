@@ -407,9 +407,11 @@ void PointInstances(std::size_t first) {
 
 struct Renderer::Impl {
     Impl(const FontFaces& faces, const RendererConfig& config)
-        : builder(faces, config.glyphFields), programCache(config.programCache), askedSamples(config.samples) {}
+        : builderKept(config.builder ? config.builder : std::make_shared<FrameBuilder>(faces, config.glyphFields)),
+          builder(*builderKept), programCache(config.programCache), askedSamples(config.samples) {}
 
-    FrameBuilder builder;
+    std::shared_ptr<FrameBuilder> builderKept;
+    FrameBuilder& builder;
     RenderStats stats;
 
     GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0;
