@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,12 +29,14 @@
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/Font.h"
+#include "engine/FrameBuilder.h"
 #include "engine/FrameDriver.h"
 #include "engine/Platform.h"
 #include "engine/SceneObject.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 #include "engine/Scene.h"
+#include "shell/Logo.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -122,8 +127,11 @@ struct Display {
 };
 
 // Opens the window (hidden, for the screenshot run) and the renderer on it,
-// or says on stderr why not.
-std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+// or says on stderr why not. `whileOpening` runs on a thread of its own while
+// the window opens, and is done when this returns: the engine is the
+// thread's alone until then.
+std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+                                   const std::function<void()>& whileOpening = {}) {
     const bool screenshot = !options.screenshot.empty();
     const char* prefix = screenshot ? "brimlet: --screenshot: " : "brimlet: ";
     engine::gl::WindowConfig config;
@@ -145,21 +153,41 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     }
     std::string error;
     Display display;
+    // The renderer's frame builder needs no GL: it is made while the window
+    // opens, its glyph atlas from the glyph fields the build made (so that
+    // start-up makes none).
+    const auto makeBuilder = [&engine, &faces] {
+        const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
+        return std::make_shared<engine::FrameBuilder>(
+            faces, glyphFields ? std::span<const uint8_t>(*glyphFields) : std::span<const uint8_t>());
+    };
+#ifdef __EMSCRIPTEN__
+    (void)whileOpening;  // the page has no threads to spare
     display.window = engine::gl::Window::Open(config, error);
+    if (display.window) renderer.builder = makeBuilder();
+#else
+    std::thread beside, building([&] { renderer.builder = makeBuilder(); });
+    if (whileOpening) beside = std::thread(whileOpening);
+    display.window = engine::gl::Window::Open(config, error);
+    engine::TraceStartup("window open");
+    building.join();
+    if (beside.joinable()) {
+        beside.join();
+        engine::TraceStartup("game scene prepared");
+    }
+#endif
     if (!display.window) {
         std::fprintf(stderr, "%s%s%s\n", prefix, error.c_str(),
                      screenshot ? "" : "; `brimlet --headless --autoplay` plays without a window");
         return std::nullopt;
     }
-    // The glyph fields the build made, so that start-up makes none.
-    const auto glyphFields = engine.GetResources().LoadBytes(kGlyphFieldsFile, ".sdf");
-    if (glyphFields) renderer.glyphFields = *glyphFields;
     // The window keeps its linked shaders between runs; the screenshot run
     // (tests, pictures) leaves the player's cache alone.
     if (!screenshot) {
         if (auto cache = engine::UserCacheFolder(kProgramName)) renderer.programCache = *cache / "shaders.bin";
     }
     display.renderer = engine::gl::Renderer::Create(faces, renderer, error);
+    engine::TraceStartup("renderer made");
     if (!display.renderer) {
         std::fprintf(stderr, "%sthe renderer cannot start on %s: %s\n", prefix, display.window->Describe().c_str(),
                      error.c_str());
@@ -168,7 +196,15 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
     return display;
 }
 
+// The game scene, built while the player's window opens (the splash shows
+// first all the same: the built scene waits, its hooks unrun, until the
+// splash's load takes it). A screenshot run builds it in its frames, as the
+// load would otherwise: what it pictures and plays keeps its frames.
 #ifndef __EMSCRIPTEN__
+std::function<void()> PrepareGame(engine::Engine& engine) {
+    return [&engine] { engine.PrepareScene(kGameScene); };
+}
+
 // The start-up timer's view of the window (scripts/startup). With
 // BRIMLET_STARTUP_FD naming a descriptor open for writing (the timer's pipe),
 // the window writes "frame" once its first frame has been shown and "lobby"
@@ -238,8 +274,14 @@ public:
         for (const auto& e : m_window.Events()) engine::gl::QueueInput(e, input, screen, kWindowKeys);
     }
     void Draw(engine::Scene& scene, Vector2 framebuffer) override {
+        // The start's trace follows its first frames (the splash's, the lobby's).
+        const bool traced = engine::StartupTraced() && m_drawn < kTracedFrames;
+        if (traced) engine::TraceStartup("frame stepped");
         m_renderer.Render(scene, framebuffer);
+        if (traced) engine::TraceStartup("frame drawn");
         m_window.SwapBuffers();
+        if (traced) engine::TraceStartup("frame shown");
+        ++m_drawn;
     }
 
 protected:
@@ -247,7 +289,9 @@ protected:
     engine::gl::Renderer& m_renderer;
 
 private:
+    static constexpr int kTracedFrames = 4;
     bool m_hadFocus = false;
+    int m_drawn = 0;
 };
 
 // A replay at the controls: until the game stands in its lobby the frames
@@ -653,12 +697,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 #endif
 
 int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+#ifdef __EMSCRIPTEN__
     std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
-    // Sound through OpenAL, or silence (said once) when no device opens.
     engine.SetAudioOutput(engine::OpenAudioOutput());
-#ifdef __EMSCRIPTEN__
     RunInPage(engine, std::move(*display));
+#else
+    // Sound through OpenAL, or silence (said once) when no device opens. The
+    // device opens on a thread of its own while the window does: the sound
+    // system's start is not the window's to wait for.
+    std::future<std::unique_ptr<engine::AudioOutput>> audio = std::async(std::launch::async, engine::OpenAudioOutput);
+    std::optional<Display> display = OpenDisplay(engine, faces, options, PrepareGame(engine));
+    engine.SetAudioOutput(audio.get());
+    engine::TraceStartup("audio open");
+    if (!display) return 1;
 #endif
     WindowHost host(*display);
     engine::FrameDriver driver(engine, host);

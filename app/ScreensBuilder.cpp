@@ -5,6 +5,7 @@
 
 #include "app/Identity.h"
 #include "art/Animations.h"
+#include "art/Art.h"
 #include "art/Looks.h"
 #include "art/UiArt.h"
 #include "core/Player.h"
@@ -832,6 +833,19 @@ BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* e
     built.menuObjs = {lobbyObject, gameObject, resultObject};
     return built;
 }
+
+#ifndef __EMSCRIPTEN__
+std::thread PaintScreensAhead() {
+    return std::thread([] {
+        for (int icon = 0; icon <= static_cast<int>(Icon::Course); ++icon) uiart::IconPicture(static_cast<Icon>(icon));
+        for (Color fill : {uiart::kWhite, uiart::kTeal, uiart::kViolet, kChoiceFill}) uiart::Disc(fill);
+        uiart::Ring(uiart::kGold, 0.12f);
+        uiart::Ring(uiart::kInk, 0.2f);
+        art::SignSprites();
+        art::SurfaceTextures();
+    });
+}
+#endif
 
 void BuildSplashCanvas(engine::Scene& scene) {
     Ui ui(scene);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <thread>
+#include <vector>
 
 #include "core/GameDef.h"
 
@@ -26,6 +28,15 @@ struct BuiltScreens {
 };
 
 BuiltScreens BuildScreens(engine::Scene& scene, Player* player, EffectManager* effects);
+#ifndef __EMSCRIPTEN__
+// Paints, on a thread of its own, the screens' pictures that take longest
+// and do not hang on the layout (the icons, discs and rings, the tiles' signs
+// and surfaces), while the start has other work (opening the window): the
+// scene's build then finds them made, or waits for the one being painted.
+// (The courses' previews are painted when their panel first shows.) The
+// caller joins the thread.
+std::thread PaintScreensAhead();
+#endif
 // The splash scene's canvas: the title and the loading progress.
 void BuildSplashCanvas(engine::Scene& scene);
 

@@ -30,8 +30,10 @@
 #include "app/Identity.h"
 #include "app/Options.h"
 #include "app/Persona.h"
+#include "app/ScreensBuilder.h"
 #include "app/Sim.h"
 #include "app/Version.h"
+#include "art/Art.h"
 #include "art/Looks.h"
 #include "core/Replay.h"
 #include "engine/DurableFile.h"
@@ -353,6 +355,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
     engine::SetProgramName(kProgramName);
+    if (const char* trace = std::getenv("BRIMLET_STARTUP_TRACE"); trace && *trace && std::string(trace) != "0") engine::SetStartupTrace(true);
+    engine::TraceStartup("main");
     std::string error;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -429,6 +433,7 @@ int main(int argc, char** argv) {
         if (auto cache = engine::UserCacheFolder(kProgramName)) fontVerdicts.emplace(*cache / "fonts.txt");
     }
     const engine::FontFaces faces = engine::LoadFontFaces(fontError, fontVerdicts ? &*fontVerdicts : nullptr);
+    engine::TraceStartup("fonts read");
     const engine::FontMetrics metrics(faces);
     if (faces.regular) {
         engine::Text::SetMetrics(&metrics);
@@ -443,6 +448,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Engine engine(config);
+    engine::TraceStartup("engine made");
     // In the browser a second tab plays on without saving (there is no
     // process to end) and its lobby says so.
     if (engine.GetStore().HeldElsewhere() && !engine::FilesHeldByAnotherCopy()) {
@@ -465,12 +471,14 @@ int main(int argc, char** argv) {
     }
 
     const ContentReport report = CheckContent(resources);
+    engine::TraceStartup("content checked");
     for (const auto& w : report.warnings) std::cerr << "brimlet: warning: " << w << "\n";
     if (!report.Ok()) {
         std::cerr << "brimlet: bad content: " << report.error << "\n";
         return 1;
     }
     engine.SetGameServices(MakeGameServices(*options, config.storeFile, resources));
+    engine::TraceStartup("services made");
     if constexpr (kTools) {
         if (options->lint) {
             for (const auto& l : report.lint) std::cout << "lint: " << l << "\n";
@@ -479,16 +487,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The lobby's slowest pictures are painted while the window opens.
+    // The lobby's slowest pictures and the scenery's meshes are made while the window opens.
 #ifndef __EMSCRIPTEN__
-    std::thread portraits;
-    if (windowed) portraits = art::PaintPortraitsAhead();
+    std::thread portraits, pictures, blocks;
+    if (windowed) {
+        portraits = art::PaintPortraitsAhead();
+        pictures = PaintScreensAhead();
+        blocks = std::thread(art::MakeBlockPartsAhead);
+    }
     struct Join {
         std::thread& thread;
         ~Join() {
             if (thread.joinable()) thread.join();
         }
-    } joinPortraits{portraits};
+    } joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
@@ -497,7 +509,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Logo::SetHoldUntil(holdUntil);
+    engine::TraceStartup("pictures started");
     engine.LoadScene(options->printScene && !headlessTaps ? kGameScene : kSplashScene);
+    engine::TraceStartup("splash scene built");
     if constexpr (kTools) {
         if (headlessTaps) return RunHeadlessTaps(engine, *options);
         if (options->printScene) {

@@ -440,6 +440,8 @@ void BuildCharacter(engine::Scene& scene, engine::SceneObject& player) {
     AddParts(scene, *dust, {Part{"Puff", {}, DustMesh()}}, NewMaterial("Dust"));
 }
 
+void MakeBlockPartsAhead() { (void)BlockParts(0); }
+
 void BuildBlock(engine::Scene& scene, engine::SceneObject& block, int kind) {
     AddParts(scene, block, BlockParts(kind), NewMaterial(std::string("Scenery_") + BlockName(kind)));
 }

@@ -192,6 +192,9 @@ void DressTile(engine::SceneObject& tile);
 void BuildCharacter(engine::Scene& scene, engine::SceneObject& player);
 // The parts of scenery block `kind` under `block`, all drawn with one material.
 void BuildBlock(engine::Scene& scene, engine::SceneObject& block, int kind);
+// Makes every block's parts now, on any thread: made ahead while the window
+// opens, BuildBlock finds them made (or waits for them being made).
+void MakeBlockPartsAhead();
 // The starting platform's island under the object carrying `Starting`.
 void BuildStarting(engine::Scene& scene, engine::SceneObject& starting);
 // The camera's offset, lens, sky and fog, and the fixed view down the course.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -56,7 +57,15 @@ std::string Key(const char* kind, std::initializer_list<float> values) {
     return k;
 }
 
+// Held while a picture is looked up or painted (with Keep): the screens'
+// pictures may be painted ahead on a thread while the game's asks for them.
+std::recursive_mutex& PictureLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 const engine::Sprite* Cached(const std::string& key, const std::function<const engine::Sprite*()>& make) {
+    const std::lock_guard<std::recursive_mutex> hold(PictureLock());
     static std::map<std::string, const engine::Sprite*> cache;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
@@ -224,30 +233,65 @@ const engine::Sprite* Card(int width, int height, int radius, Color fill, Color 
         const P half{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f};
         const float r = static_cast<float>(radius) * 0.5f;
         const float bw = static_cast<float>(borderWidth) * 0.5f;
+        // A soft drop shadow under the lower edge, then the body.
+        const auto shadowAt = [&](P p) { return RoundBox({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r); };
+        const auto bodyAt = [&](P p) { return RoundBox({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r); };
+        // A pixel's bytes from its distances to the shadow's and the body's edges.
+        const auto shade = [&](float shadowD, float d, uint8_t* out) {
+            float a = std::clamp(0.5f - shadowD, 0.0f, 1.0f) * kShadow.a;
+            Color c = kShadow;
+            const float body = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
+            Color bodyColor = fill;
+            if (bw > 0.0f && d > -bw) bodyColor = border;
+            // Premultiplied over.
+            const float outA = body + a * (1.0f - body);
+            if (outA > 0.0f) {
+                c.r = (bodyColor.r * body + c.r * a * (1.0f - body)) / outA;
+                c.g = (bodyColor.g * body + c.g * a * (1.0f - body)) / outA;
+                c.b = (bodyColor.b * body + c.b * a * (1.0f - body)) / outA;
+            }
+            a = outA;
+            out[0] = static_cast<uint8_t>(paint::RoundNearest(c.r * 255.0f));
+            out[1] = static_cast<uint8_t>(paint::RoundNearest(c.g * 255.0f));
+            out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
+            out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
+        };
+        // Deep inside both shapes every pixel is the same (the ramps clamp to
+        // exactly 1), and so is every pixel outside both (exactly 0). Along a
+        // row both distances grow with the distance from the middle column,
+        // in floats too (rounding keeps order), and the row is symmetric: so
+        // once a pixel from either end is inside both, every pixel up to its
+        // mirror is, and only the pixels from the ends to there are worked
+        // out one by one. A row whose middle is outside both is all outside.
+        uint8_t inside[4], outside[4];
+        shade(-1e9f, -1e9f, inside);
+        shade(1e9f, 1e9f, outside);
+        const float insideBound = -std::max(0.5f, bw);
+        const auto isInside = [&](float shadowD, float d) { return shadowD <= -0.5f && d <= insideBound; };
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const P p{static_cast<float>(x) + 0.5f - half.x, static_cast<float>(y) + 0.5f - half.y};
-                // A soft drop shadow under the lower edge, then the body.
-                const float shadowD = RoundBox({p.x, p.y - 2.0f}, {half.x - 1.0f, half.y - 3.0f}, r);
-                float a = std::clamp(0.5f - shadowD, 0.0f, 1.0f) * kShadow.a;
-                Color c = kShadow;
-                const float d = RoundBox({p.x, p.y + 1.5f}, {half.x - 1.0f, half.y - 2.5f}, r);
-                const float body = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
-                Color bodyColor = fill;
-                if (bw > 0.0f && d > -bw) bodyColor = border;
-                // Premultiplied over.
-                const float outA = body + a * (1.0f - body);
-                if (outA > 0.0f) {
-                    c.r = (bodyColor.r * body + c.r * a * (1.0f - body)) / outA;
-                    c.g = (bodyColor.g * body + c.g * a * (1.0f - body)) / outA;
-                    c.b = (bodyColor.b * body + c.b * a * (1.0f - body)) / outA;
-                }
-                a = outA;
-                uint8_t* out = &t->rgba[static_cast<std::size_t>((y * w + x) * 4)];
-                out[0] = static_cast<uint8_t>(paint::RoundNearest(c.r * 255.0f));
-                out[1] = static_cast<uint8_t>(paint::RoundNearest(c.g * 255.0f));
-                out[2] = static_cast<uint8_t>(paint::RoundNearest(c.b * 255.0f));
-                out[3] = static_cast<uint8_t>(paint::RoundNearest(std::clamp(a, 0.0f, 1.0f) * 255.0f));
+            uint8_t* row = &t->rgba[static_cast<std::size_t>(y * w * 4)];
+            const auto run = [row](int from, int to, const uint8_t* bytes) {
+                for (int x = from; x < to; ++x) std::copy(bytes, bytes + 4, row + x * 4);
+            };
+            const float py = static_cast<float>(y) + 0.5f - half.y;
+            const auto at = [&](int x) { return P{static_cast<float>(x) + 0.5f - half.x, py}; };
+            const P middle = at(w / 2);  // the least distance along the row
+            if (shadowAt(middle) >= 0.5f && bodyAt(middle) >= 0.5f) {
+                run(0, w, outside);
+                continue;
+            }
+            int x = 0;
+            for (; x < (w + 1) / 2; ++x) {
+                const P p = at(x);
+                const float shadowD = shadowAt(p), d = bodyAt(p);
+                if (isInside(shadowD, d)) break;
+                shade(shadowD, d, row + x * 4);
+            }
+            const int mirror = w - 1 - x;
+            if (x < (w + 1) / 2) run(x, mirror + 1, inside);
+            for (int k = std::max(mirror + 1, x); k < w; ++k) {
+                const P p = at(k);
+                shade(shadowAt(p), bodyAt(p), row + k * 4);
             }
         }
         return Keep(std::move(t));

@@ -1,7 +1,8 @@
 // The pictures of the screens, drawn in code: rounded cards and buttons in
 // the palette's colours, rings, and the icons (coin, gear, music, sound,
 // trophy, link, exit, hand, the three upgrades). Each picture is made once per
-// process and shared; widgets point at them.
+// process and shared; widgets point at them. Any thread may ask: a picture
+// another is painting is waited for, not painted twice.
 #pragma once
 
 #include <memory>

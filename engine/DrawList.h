@@ -212,7 +212,7 @@ struct DrawList {
     // not cost a frame then), interface pictures new on a page, the glyphs.
     std::vector<const MeshShape*> meshUploads;
     std::vector<const TextureShape*> textureUploads;
-    int pageCount = 0;
+    int pageCount = 0;  // the pages there are; none until a frame draws a picture (glyphs read none)
     std::vector<int> pageRows;              // each page's rows (InterfacePages::RowsFor); they only grow
     std::vector<PagePlacement> placements;  // new this frame
     const GlyphAtlas* atlas = nullptr;      // upload again when its version moved

@@ -6,6 +6,7 @@
 #include "engine/Audio.h"
 #include "engine/AudioOutput.h"
 #include "engine/GameServices.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -20,7 +21,8 @@ Engine::Engine(EngineConfig config) : m_random(config.seed), m_systemLanguage(st
 }
 
 Engine::~Engine() {
-    // The scene goes first: its components still talk to the scheduler.
+    // The scenes go first: their components still talk to the scheduler.
+    m_prepared.reset();
     m_scene.reset();
     if (s_current == this) s_current = nullptr;
 }
@@ -64,7 +66,10 @@ std::shared_ptr<const SceneLoad> Engine::LoadSceneAsync(const std::string& name,
     auto load = std::make_shared<SceneLoad>();
     load->m_scene = name;
     load->m_notBefore = notBefore;
-    if (auto it = m_builders.find(name); it != m_builders.end()) load->m_pending = it->second.preload;
+    // A scene built ahead has read what it needed.
+    if (auto it = m_builders.find(name); it != m_builders.end() && !HasPreparedScene(name)) {
+        load->m_pending = it->second.preload;
+    }
     load->m_total = load->m_pending.size();
     load->m_shownFirst = m_inFrame;
     m_asyncLoad = load;
@@ -91,7 +96,9 @@ void Engine::AdvanceLoad() {
     if (!load.m_pending.empty() || static_cast<double>(m_time.Now()) < load.m_notBefore) return;
     // Keep the load alive through the swap: the splash scene holding it goes.
     const std::shared_ptr<SceneLoad> keep = m_asyncLoad;
+    TraceStartup("scene loading");
     LoadNow(load.m_scene);
+    TraceStartup("scene loaded");
     // The new scene has taken what it needed at its creation.
     m_resources.ClearCache();
     load.m_progress = 1.0f;
@@ -111,13 +118,28 @@ void Engine::LoadScene(const std::string& name) {
     LoadNow(name);
 }
 
+void Engine::PrepareScene(const std::string& name) {
+    auto it = m_builders.find(name);
+    if (it == m_builders.end()) return;
+    auto scene = std::make_unique<Scene>(*this);
+    scene->BeginBuild();
+    it->second.builder(*scene);
+    m_prepared = std::move(scene);
+    m_preparedName = name;
+}
+
 void Engine::LoadNow(const std::string& name) {
     auto it = m_builders.find(name);
     if (it == m_builders.end()) return;
     m_scene->Clear();
     m_sceneName = name;
-    m_scene->BeginBuild();
-    it->second.builder(*m_scene);
+    std::unique_ptr<Scene> prepared = std::move(m_prepared);
+    if (prepared && m_preparedName == name && m_scene->Roots().empty()) {
+        m_scene = std::move(prepared);
+    } else {
+        m_scene->BeginBuild();
+        it->second.builder(*m_scene);
+    }
     m_scene->Activate();
 }
 

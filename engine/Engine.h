@@ -113,6 +113,14 @@ public:
     // The new scene replaces the current one once its resources are in and
     // game time has reached `notBefore` seconds (a splash held for the eye).
     std::shared_ptr<const SceneLoad> LoadSceneAsync(const std::string& name, double notBefore = 0.0);
+    // Builds scene `name` now into a scene of its own, whose hooks wait: the
+    // next load of that name takes it instead of building it then (a load in
+    // steps then reads none of its resources), once the scene it replaces
+    // keeps nothing across the load; any other load drops it. For a start
+    // whose window opens meanwhile: it may run on another thread while
+    // nothing else uses the engine, which that thread's join ends.
+    void PrepareScene(const std::string& name);
+    bool HasPreparedScene(const std::string& name) const { return m_prepared && m_preparedName == name; }
 
     const std::string& SystemLanguage() const { return m_systemLanguage; }
     void SetSystemLanguage(std::string language) { m_systemLanguage = std::move(language); }
@@ -156,6 +164,8 @@ private:
     Input m_input;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<Scene> m_scene;
+    std::unique_ptr<Scene> m_prepared;  // built ahead, hooks waiting (PrepareScene)
+    std::string m_preparedName;
     std::map<std::string, SceneEntry> m_builders;
     std::shared_ptr<SceneLoad> m_asyncLoad;
     std::unique_ptr<GameServicesClient> m_gameServices;

@@ -121,10 +121,6 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
     list.textureUploads.clear();
     list.uploads = 0;
     list.atlas = &m_atlas;
-    if (m_whitePending) {
-        list.placements.push_back(PagePlacement{.page = 0, .x = 0, .y = 0, .texture = nullptr});
-        m_whitePending = false;
-    }
     m_sceneTexts.clear();
     m_camera = nullptr;
     m_light = nullptr;
@@ -203,9 +199,17 @@ const DrawList& FrameBuilder::Build(const Scene& scene, Vector2 framebuffer) {
     const uint64_t pageEpoch = m_pageEpoch;
     BuildQuads(scene);
     if (m_atlas.Epoch() != atlasEpoch || m_pageEpoch != pageEpoch) BuildQuads(scene);
-    list.pageCount = static_cast<int>(m_pages.size());
-    list.pageRows.resize(m_pages.size());
-    for (std::size_t i = 0; i < m_pages.size(); ++i) list.pageRows[i] = m_pages[i].rows;
+    // The pages are made, and the white patch sent, with the first frame
+    // that draws a picture or a plain rectangle: a frame of words alone (the
+    // splash) reads nothing from them, and making a page is no small part
+    // of a first frame on software GL.
+    if (m_whitePending && m_pagesRead) {
+        list.placements.insert(list.placements.begin(), PagePlacement{.page = 0, .x = 0, .y = 0, .texture = nullptr});
+        m_whitePending = false;
+    }
+    list.pageCount = m_pagesRead ? static_cast<int>(m_pages.size()) : 0;
+    list.pageRows.resize(static_cast<std::size_t>(list.pageCount));
+    for (std::size_t i = 0; i < list.pageRows.size(); ++i) list.pageRows[i] = m_pages[i].rows;
 
     if (m_frame % kSweepFrames == 0) Sweep();
     return list;
@@ -520,6 +524,7 @@ void FrameBuilder::AddImage(const Image& image, int projection) {
     if (fill <= 0.0f) return;
     QuadTexture texture{.page = 0};
     Vector2 uvMin = m_pageWhite, uvMax = m_pageWhite;
+    m_pagesRead = true;  // pictures and plain rectangles are drawn from the pages
     if (image.sprite) {
         if (const PagedPicture* picture = PictureFor(image.sprite->texture)) {
             texture.page = picture->page;

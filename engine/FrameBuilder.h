@@ -100,6 +100,7 @@ private:
     Vector2 m_pageWhite;  // the white patch on page 0, in page coordinates
     uint64_t m_pageEpoch = 0;  // moves when a page grows (its pictures' coordinates move)
     bool m_whitePending = true;
+    bool m_pagesRead = false;  // a frame has drawn from the pages: they are made
     std::unordered_set<const void*> m_warned;
     std::vector<SceneText> m_sceneTexts;
     // The atlas's first glyphs, made a few a frame; those before the index are done.

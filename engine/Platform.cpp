@@ -1,5 +1,7 @@
 #include "engine/Platform.h"
 
+#include <cstdio>
+
 namespace engine {
 
 namespace {
@@ -30,6 +32,16 @@ bool OpenAddress(std::string_view address) {
     const std::string a(address);
     if (Opener()) return Opener()(a);
     return OpenWithSystem(a);
+}
+
+namespace {
+bool g_traced = false;
+}  // namespace
+
+void SetStartupTrace(bool on) { g_traced = on; }
+bool StartupTraced() { return g_traced; }
+void TraceStartup(const char* step) {
+    if (g_traced) std::fprintf(stderr, "startup: %8.2f ms %s\n", SecondsSinceLaunch() * 1e3, step);
 }
 
 void SetAddressOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }

@@ -28,6 +28,13 @@ std::string SystemLanguageFromEnvironment();
 // its downloads and loading screen included.
 double SecondsSinceLaunch();
 
+// Start-up's steps on stderr, each with the milliseconds since launch, once
+// a host has turned the trace on (from a setting of its own): where the time
+// before the first frames goes. Off, a step costs one test.
+void SetStartupTrace(bool on);
+bool StartupTraced();
+void TraceStartup(const char* step);
+
 // Whether `address` is an http or https address that is safe to hand to the
 // system: the scheme, a host, and no spaces or control characters.
 bool IsOpenableAddress(std::string_view address);

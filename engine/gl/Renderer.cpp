@@ -407,9 +407,11 @@ void PointInstances(std::size_t first) {
 
 struct Renderer::Impl {
     Impl(const FontFaces& faces, const RendererConfig& config)
-        : builder(faces, config.glyphFields), programCache(config.programCache), askedSamples(config.samples) {}
+        : builderKept(config.builder ? config.builder : std::make_shared<FrameBuilder>(faces, config.glyphFields)),
+          builder(*builderKept), programCache(config.programCache), askedSamples(config.samples) {}
 
-    FrameBuilder builder;
+    std::shared_ptr<FrameBuilder> builderKept;
+    FrameBuilder& builder;
     RenderStats stats;
 
     GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0;
@@ -998,8 +1000,10 @@ void Renderer::Impl::DrawBatches(const DrawList& list, bool scenePass) {
                                list.projections[static_cast<std::size_t>(b.projection)].m.data());
             boundProjection = b.projection;
         }
-        const GLuint texture =
-            b.texture.picture ? TextureFor(b.texture.picture) : pages[static_cast<std::size_t>(b.texture.page)];
+        // Words alone read no picture: before the pages are made, white stands in.
+        const auto page = static_cast<std::size_t>(b.texture.page);
+        const GLuint texture = b.texture.picture ? TextureFor(b.texture.picture)
+                                                 : page < pages.size() ? pages[page] : whiteTexture;
         glBindTexture(GL_TEXTURE_2D, texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(b.first) * sizeof(uint32_t)));
@@ -1015,8 +1019,6 @@ void Renderer::Impl::Submit(const DrawList& list) {
     ++frame;
     for (const MeshShape* shape : list.meshUploads) MeshFor(*shape);
     for (const TextureShape* shape : list.textureUploads) TextureFor(shape);
-    UploadPlacements(list);
-    UploadAtlas(*list.atlas);
 
     glViewport(0, 0, static_cast<GLsizei>(list.framebuffer.x), static_cast<GLsizei>(list.framebuffer.y));
     glDepthMask(GL_TRUE);
@@ -1036,6 +1038,14 @@ void Renderer::Impl::Submit(const DrawList& list) {
         glDepthMask(GL_FALSE);
         DrawItems(list, list.transparent);
     }
+
+    // The interface's pictures go up after the scene's draws: only the
+    // quads below read them. A frame that makes a page (a large block of
+    // memory to clear, on software GL) or places pictures first sends the
+    // scene to the rasteriser, which draws it meanwhile.
+    if (list.pageCount > static_cast<int>(pages.size()) || !list.placements.empty()) glFlush();
+    UploadPlacements(list);
+    UploadAtlas(*list.atlas);
 
     const std::size_t vbytes = list.quadVertices.size() * sizeof(QuadVertex);
     const std::size_t ibytes = list.quadIndices.size() * sizeof(uint32_t);

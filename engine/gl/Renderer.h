@@ -24,6 +24,7 @@
 #include "engine/Math.h"
 
 namespace engine {
+class FrameBuilder;
 class Scene;
 struct FontFaces;
 }  // namespace engine
@@ -37,6 +38,10 @@ struct RendererConfig {
     // A glyph field file (GlyphAtlas::Save) to start the glyph atlas from,
     // read only while the renderer is made; empty: the glyphs are rasterised.
     std::span<const uint8_t> glyphFields;
+    // A frame builder made ahead, from the same faces (it needs no GL, so a
+    // thread can make it while the window opens): the renderer draws with it
+    // instead of making its own, and `glyphFields` is not read.
+    std::shared_ptr<FrameBuilder> builder;
     // Multisampling of frames drawn into the window (the default
     // framebuffer, which is then best opened without any): the renderer
     // draws into a multisampled framebuffer of its own and resolves it into

@@ -566,6 +566,29 @@ TEST_F(NullFrame, ATextOpeningTheFrameSharesTheBatchOfThePicturesAfterIt) {
     EXPECT_EQ(Stats().drawCalls, 2);
 }
 
+// A first frame of words alone (the splash) has no page made for it; the
+// first frame with a picture or a plain rectangle has the page and the white
+// patch, and the words drawn with them then read that page.
+TEST_F(NullFrame, WordsAloneMakeNoPageTheFirstPictureMakesIt) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    AddWidget<engine::Text>(canvas, {20, 20}, {300, 40})->SetText("Loading 0%");
+    const DrawList& words = Draw();
+    EXPECT_EQ(words.pageCount, 0);
+    EXPECT_TRUE(words.placements.empty());
+    EXPECT_GT(Stats().glyphs, 0);
+    Draw();
+    EXPECT_EQ(Stats().uploads, 0);
+
+    AddWidget<engine::Image>(canvas, {20, 80}, {300, 28})->color = {1, 1, 1, 0.9f};
+    const DrawList& withPicture = Draw();
+    EXPECT_EQ(withPicture.pageCount, 1);
+    ASSERT_EQ(withPicture.placements.size(), 1u);
+    EXPECT_EQ(withPicture.placements[0].texture, nullptr);  // the white patch
+    ASSERT_EQ(withPicture.batches.size(), 1u);
+    EXPECT_EQ(withPicture.batches[0].texture, (engine::QuadTexture{.page = 0}));
+    EXPECT_TRUE(Draw().placements.empty());  // sent once
+}
+
 TEST_F(NullFrame, TheInterfaceDrawsInFewBatches) {
     SceneObject* canvas = &AddCanvas()->Object();
     for (int i = 0; i < 40; ++i) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,5 +315,74 @@ TEST(EngineSceneLoad, AHeldLoadSwapsAtTheHoldAndNotBefore) {
         const int expected = hold > 0.0 ? static_cast<int>(std::ceil(hold / kFrame - 1e-4)) : 1;
         EXPECT_NEAR(frames, expected, 1) << "swapped after " << frames << " frames";
         EXPECT_GE(eng.GetTime().Now() + 1e-4, static_cast<float>(hold));
+    }
+}
+
+// A scene prepared ahead (built while the window opens) is the scene the
+// load of its name takes: its hooks wait until the load, the splash runs
+// meanwhile, and the load reads none of the files the scene lists. Another
+// scene's load drops it; a splash keeping an object across the load has the
+// scene built anew, as a load without one would.
+TEST(EngineSceneLoad, APreparedSceneIsTakenByItsLoadWithItsHooksWaitingUntilThen) {
+    struct Case {
+        const char* name;
+        bool keepAcross;     // the splash keeps an object across loads
+        const char* loaded;  // the scene loaded after the preparation
+        int builds;          // the game's builder runs in all
+        std::size_t read;    // files read by the load before it swaps
+    };
+    const Case cases[] = {
+        {"taken", false, "game", 1, 0},
+        {"kept object", true, "game", 2, 0},
+        {"other scene", false, "other", 1, 0},
+    };
+    enginefakes::TempFolder tmp;
+    ASSERT_TRUE(tmp.Valid());
+    std::filesystem::create_directories(tmp / "Stage");
+    std::ofstream(tmp / "Stage/P1.csv") << "1,2,3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookLog log;  // before the engine: its teardown still logs
+        engine::Engine eng;
+        eng.GetResources().AddRoot(tmp.Path());
+        int builds = 0;
+        eng.RegisterScene("splash", [&](engine::Scene& s) { s.CreateObject("Logo")->SetPersistent(c.keepAcross); });
+        eng.RegisterScene(
+            "game",
+            [&](engine::Scene& s) {
+                ++builds;
+                s.CreateObject("Board")->AddComponent<Spy>("Board", &log, hooks::kCreate | hooks::kStart);
+            },
+            {"Stage/P1.csv"});
+        eng.RegisterScene("other", [](engine::Scene& s) { s.CreateObject("Other"); });
+        eng.LoadScene("splash");
+        eng.PrepareScene("game");
+        EXPECT_EQ(builds, 1);
+        EXPECT_TRUE(eng.HasPreparedScene("game"));
+        eng.Step(kFrame);
+        EXPECT_TRUE(log.empty()) << "hooks of a prepared scene ran before its load";
+        EXPECT_NE(eng.GetScene().FindByName("Logo"), nullptr);
+        EXPECT_EQ(eng.GetScene().FindByName("Board"), nullptr);
+        if (std::string(c.loaded) == "other") {
+            eng.LoadScene("other");
+            EXPECT_FALSE(eng.HasPreparedScene("game"));
+            EXPECT_NE(eng.GetScene().FindByName("Other"), nullptr);
+            EXPECT_EQ(builds, c.builds);
+            continue;
+        }
+        // Held for a few frames, as a splash is: what the load read shows meanwhile.
+        const auto load = eng.LoadSceneAsync("game", eng.GetTime().Now() + 3 * kFrame);
+        eng.Step(kFrame);
+        EXPECT_FALSE(load->IsDone());
+        EXPECT_EQ(eng.GetResources().CacheSize(), c.read);
+        for (int frames = 0; !load->IsDone() && frames < 10; ++frames) eng.Step(kFrame);
+        ASSERT_TRUE(load->IsDone());
+        EXPECT_EQ(builds, c.builds);
+        EXPECT_NE(eng.GetScene().FindByName("Board"), nullptr);
+        EXPECT_EQ(eng.GetScene().FindByName("Logo") != nullptr, c.keepAcross);
+        EXPECT_EQ(log, (HookLog{"Board.OnCreate"}));
+        eng.Step(kFrame);
+        EXPECT_EQ(log, (HookLog{"Board.OnCreate", "Board.OnStart"}));
+        EXPECT_FALSE(eng.HasPreparedScene("game"));
     }
 }

@@ -202,9 +202,10 @@ TEST_F(GlScreenshots, ARunInTheWindowIsHeard) {
     // Frames keep to real time once the game scene is built; how long that
     // takes varies (much longer under the sanitizers), so the sound is looked
     // at in quarter seconds wherever they fall rather than at fixed times.
+    // Whole quarters only: the last few samples of a capture alone are no level.
     const auto loudest = [](const std::vector<int16_t>& samples) {
         double most = 0;
-        for (double t = 0; t * 44100 * 2 < static_cast<double>(samples.size()); t += 0.125) {
+        for (double t = 0; (t + 0.25) * 44100 * 2 <= static_cast<double>(samples.size()); t += 0.125) {
             most = std::max(most, Loudness(samples, t, t + 0.25));
         }
         return most;
