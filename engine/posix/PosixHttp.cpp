@@ -232,7 +232,7 @@ private:
         return s;
     }
 
-    bool Receive(const HttpRequest& request, HttpResponse& out, bool& answered, std::string& why) {
+    bool Receive(const HttpRequest& request, HttpResponse& out, bool& answered, std::string& why, int interim = 0) {
         // An answer to a GET past the limit fails at once; one to a POST is
         // kept up to the limit.
         m_stopWhenCut = request.method != "POST";
@@ -278,7 +278,12 @@ private:
             }
         }
         if (status < 200) {  // an interim answer (100 Continue): the real one follows
-            return Receive(request, out, answered, why);
+            // A few at most: a peer that sends nothing else is no service.
+            if (interim >= kMostInterim) {
+                why = "the answer was not HTTP";
+                return false;
+            }
+            return Receive(request, out, answered, why, interim + 1);
         }
         std::string body;
         bool cut = false;
@@ -318,6 +323,7 @@ private:
 
     static constexpr std::size_t kMaxLine = 16 * 1024;  // bytes of one line of the head
     static constexpr std::size_t kMaxHead = 64 * 1024;  // bytes of the whole head
+    static constexpr int kMostInterim = 8;              // 1xx answers before the real one
 
     const HttpAddress& m_address;
     int m_fd = -1;

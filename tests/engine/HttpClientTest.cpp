@@ -1,10 +1,14 @@
 // The desktop's HTTP client (engine/posix/PosixHttp.cpp) against a service on
 // loopback (cpp-httplib's server, as the board's): what it sends, and how it
 // reads the answers a service may give: sized, chunked, too long, on a kept
-// connection the service has since closed, or none at all; and a request
-// whose header would break into lines of its own is never sent.
+// connection the service has since closed, none at all, or interim ones
+// without end; and a request whose header would break into lines of its own
+// is never sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -139,6 +143,43 @@ TEST(HttpClient, AnAnswerTooLongARequestThatWouldBreakItsLinesOrNoServiceIsAFail
     const engine::HttpResponse none = Ask(*nobody, {.path = "/api/hello"});
     EXPECT_EQ(none.status, 0);
     EXPECT_NE(none.error.find("could not connect"), std::string::npos) << none.error;
+}
+
+// A peer that answers every request with interim answers only ("100
+// Continue", endlessly) is no service: the client gives up with a reason
+// instead of following them until its stack runs out.
+TEST(HttpClient, APeerThatOnlySaysContinueIsAFailure) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    std::thread peer([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        char request[4096];
+        (void)::recv(c, request, sizeof request, 0);
+        std::string flood;
+        for (int i = 0; i < 4096; ++i) flood += "HTTP/1.1 100 Continue\r\n\r\n";
+        // Until the client hangs up: far more than any stack would follow.
+        for (int i = 0; i < 2000; ++i) {
+            if (::send(c, flood.data(), flood.size(), MSG_NOSIGNAL) < 0) break;
+        }
+        ::close(c);
+    });
+    {
+        auto client = engine::MakeHttpClient("http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
+        ASSERT_NE(client, nullptr);
+        const engine::HttpResponse r = Ask(*client, {.path = "/api/hello"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.error.find("not HTTP"), std::string::npos) << r.error;
+    }
+    peer.join();
+    ::close(listener);
 }
 
 }  // namespace
