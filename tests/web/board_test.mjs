@@ -16,7 +16,7 @@ import { existsSync } from 'node:fs';
 import { spawn } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import { checks, launchBrowser, option, root } from './harness.mjs';
+import { checks, kHang, launchBrowser, option, pressWidget, root, tapAt } from './harness.mjs';
 
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
 const boardProgram = path.resolve(option('--board', path.join(root, 'build', 'default', 'brimlet-board')));
@@ -27,7 +27,6 @@ const { check, fatal } = checked;
 
 // Every wait waits on the game or the board; the wall clock only bounds a
 // wait, so that a hung page fails instead of hanging.
-const kHang = 120000;
 const state = (page) => page.evaluate(() => window.brimletState && window.brimletState());
 async function poll(test, timeoutMs = kHang, everyMs = 25) {
   const until = Date.now() + timeoutMs;
@@ -48,10 +47,6 @@ const gameTime = async (page, seconds) => {
   const from = (await state(page)).time;
   return waitFor(page, `${seconds} s of game time`, (s) => s.time >= from + seconds);
 };
-async function tapAt(page, fx, fy) {
-  const box = await page.locator('#canvas').boundingBox();
-  await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
-}
 const laneX = (lane) => (lane === 'Left' ? 0.25 : 0.75);
 // Presses until the screen changes: a screen may take no input while it comes in.
 async function pressFromTo(page, from, to, press) {
@@ -63,19 +58,6 @@ async function pressFromTo(page, from, to, press) {
     if (ok && last.screen === to) return last;
   }
   throw new Error(`no ${to} screen after pressing on the ${from} screen 8 times`);
-}
-// A tap on the button whose object has this name.
-async function pressWidget(page, name) {
-  let w = null;
-  for (const until = Date.now() + kHang; Date.now() < until; await page.waitForTimeout(50)) {
-    w = await page.evaluate((n) => window.brimletWidget(n), name);
-    if (w && w.shown) break;
-  }
-  if (!check(w && w.shown, `the ${name} button shows`)) return;
-  const s = await gameTime(page, 0.3);
-  w = await page.evaluate((n) => window.brimletWidget(n), name);
-  const box = await page.locator('#canvas').boundingBox();
-  await page.touchscreen.tap(box.x + w.x * box.width / s.width, box.y + w.y * box.height / s.height);
 }
 
 // --- The board ----------------------------------------------------------------
@@ -155,7 +137,7 @@ try {
         `the page keeps its registration and no run left to send (${stored.last && stored.last.join(', ')})`);
 
   // The leaderboard screen shows the board with the run on it.
-  await pressWidget(page, 'Ranking');
+  await pressWidget(page, 'Ranking', check, gameTime);
   const shown = await poll({
     read: () => page.evaluate(() => window.brimletWidget('YourRank')),
     done: (w) => w && w.shown && w.text === 'Your rank 1',

@@ -15,7 +15,7 @@
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { checks, launchBrowser, option, root } from './harness.mjs';
+import { checks, kHang, launchBrowser, option, pressWidget, root, tapAt } from './harness.mjs';
 import { serve } from '../../web/serve.mjs';
 
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
@@ -31,7 +31,6 @@ const { check, fatal } = checked;
 // slower than the wall's (a frame counts at most 0.1 s), so a loaded machine
 // would see the game behind. The wall clock only bounds a wait, so that a
 // hung page fails instead of hanging; the bound is far beyond any machine.
-const kHang = 120000;  // ms of wall time after which a wait counts as hung
 const state = (page) => page.evaluate(() => window.brimletState && window.brimletState());
 
 // Polls the state until `test` holds; gives the last state either way.
@@ -143,11 +142,6 @@ async function hop(page, lane, how, madeUp = false) {
   return after;
 }
 
-async function tapAt(page, fx, fy) {
-  const box = await page.locator('#canvas').boundingBox();
-  await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
-}
-
 // Presses until `done` holds: a screen may take no input while it comes in.
 // Each press gets two seconds of game time to show; `press` runs only while
 // `pending` holds, so no press lands on what comes next.
@@ -201,20 +195,6 @@ async function setHidden(page, hidden) {
     else delete document.hidden;
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
-}
-
-// A tap on the button whose object has this name.
-async function pressWidget(page, name) {
-  let w = null;
-  for (const until = Date.now() + kHang; Date.now() < until; await page.waitForTimeout(50)) {
-    w = await page.evaluate((n) => window.brimletWidget(n), name);
-    if (w && w.shown) break;
-  }
-  if (!check(w && w.shown, `the ${name} button shows`)) return;
-  const s = await gameTime(page, 0.3);  // it may still be coming in
-  w = await page.evaluate((n) => window.brimletWidget(n), name);
-  const box = await page.locator('#canvas').boundingBox();
-  await page.touchscreen.tap(box.x + w.x * box.width / s.width, box.y + w.y * box.height / s.height);
 }
 
 // --- The test -----------------------------------------------------------------
@@ -319,11 +299,11 @@ try {
   check(back.ok, `showing the tab again goes on, with sound (${JSON.stringify(back.last)})`);
 
   // Both sound switches off, through the options panel.
-  await pressWidget(page, 'Options');
+  await pressWidget(page, 'Options', check, gameTime);
   await gameTime(page, 0.7);
-  await pressWidget(page, 'Music');
+  await pressWidget(page, 'Music', check, gameTime);
   await gameTime(page, 0.3);
-  await pressWidget(page, 'Sound');
+  await pressWidget(page, 'Sound', check, gameTime);
   const switched = await poll(page, (x) => x.musicOff && x.effectsOff);
   check(switched.ok, 'the options panel switches music and effects off');
 
@@ -339,10 +319,10 @@ try {
   await waitFor(page, 'the narrow canvas again', (x) => x.width === 780 && x.height === 1688);
 
   // The link asks first, then opens the page in a new tab.
-  await pressWidget(page, 'Link');
+  await pressWidget(page, 'Link', check, gameTime);
   await gameTime(page, 0.5);
   const popup = context.waitForEvent('page', { timeout: kHang });
-  await pressWidget(page, 'OK');
+  await pressWidget(page, 'OK', check, gameTime);
   const tab = await popup;
   await tab.waitForURL(/^https?:/, { timeout: kHang }).catch(() => {});
   check(tab.url() === 'https://example.com/brimlet', `the link opens its address in a new tab (${tab.url()})`);
@@ -363,7 +343,7 @@ try {
   await gameTime(page, 0.8, reloaded);
   await page.keyboard.press('Escape');
   await gameTime(page, 0.5);
-  await pressWidget(page, 'OK');
+  await pressWidget(page, 'OK', check, gameTime);
   await page.waitForFunction(() => document.body.classList.contains('brimlet-farewell'), null, { timeout: kHang })
     .catch(() => {});
   const farewell = await page.evaluate(() => ({

@@ -28,7 +28,7 @@ import { existsSync } from 'node:fs';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { checks, launchBrowser, option, root } from './harness.mjs';
+import { checks, kHang, launchBrowser, option, root, tapAt } from './harness.mjs';
 import { serve } from '../../web/serve.mjs';
 
 const args = process.argv.slice(2);
@@ -42,7 +42,6 @@ const { check, fatal } = checked;
 
 // Waits are on the page's and the game's own state; the wall clock only
 // bounds them, so that a hung page fails instead of hanging.
-const kHang = 120000;
 const state = (page) => page.evaluate(() => window.brimletState && window.brimletState()).catch(() => null);
 async function poll(page, test, read = state) {
   const until = Date.now() + kHang;
@@ -63,10 +62,6 @@ const lobby = (page, what = 'the lobby') => waitFor(page, what, (s) => s.loaded 
 async function gameTime(page, seconds) {
   const from = (await state(page)).time;
   return waitFor(page, `${seconds} s of game time`, (s) => s.time >= from + seconds);
-}
-async function tapAt(page, fx, fy) {
-  const box = await page.locator('#canvas').boundingBox();
-  await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
 }
 // Starts a run from the lobby, puts the hint away and hops once into the
 // lane of the next tile: the game plays.
