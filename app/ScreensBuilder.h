@@ -7,7 +7,6 @@
 
 #include <array>
 #include <thread>
-#include <vector>
 
 #include "core/GameDef.h"
 

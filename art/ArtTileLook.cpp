@@ -13,8 +13,6 @@ void TileLook::OnCreate() {
     m_tile = Object().GetComponent<Tile>();
     if (m_tile) m_tile->SetLook(this);
     m_animator = Object().GetComponent<engine::Animator>();
-    // Painted now, not at the first count a run lays.
-    art::NumeralSprites();
     m_filter = Object().GetComponent<engine::MeshFilter>();
     m_renderer = Object().GetComponent<engine::MeshRenderer>();
     if (engine::SceneObject* sign = Object().FindChild("Sign")) m_sign = sign->GetComponent<engine::SpriteRenderer>();

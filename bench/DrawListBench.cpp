@@ -81,9 +81,10 @@ void BM_DrawListBuild(benchmark::State& state) {
     state.counters["vertices_mean"] = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;
     state.counters["vertices_max"] = mostVertices;
     const double meanVertices = frames ? static_cast<double>(vertices) / static_cast<double>(frames) : 0.0;
+    const std::string drawGoal = "at most " + std::to_string(kDrawCallGoal) + " draw calls";
     char label[240];
     std::snprintf(label, sizeof label, "%d draw calls at most in %lld frames; %s; %.0f vertices a frame, x%.2f the %.0f before; %s",
-                  mostDrawCalls, frames, bench::Target("at most 40 draw calls", mostDrawCalls <= kDrawCallGoal).c_str(),
+                  mostDrawCalls, frames, bench::Target(drawGoal.c_str(), mostDrawCalls <= kDrawCallGoal).c_str(),
                   meanVertices, meanVertices / kVerticesBefore, kVerticesBefore,
                   bench::Target("at most half", meanVertices <= kVerticesBefore / 2).c_str());
     state.SetLabel(label);
