@@ -59,6 +59,9 @@ struct Animator::PlanTrack {
     uint32_t firstKey = 0;
     uint32_t keyEnd = 0;
     AnimatedProperty property = AnimatedProperty::PositionY;
+    // One value all through (a body part held at rest): set when its state
+    // is entered or its target looked up, not again on every step.
+    bool held = false;
 };
 
 struct Animator::Plan {
@@ -178,7 +181,9 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
         for (const AnimationTrack& track : st.tracks) {
             const auto first = static_cast<uint32_t>(keys.size());
             keys.insert(keys.end(), track.keys.begin(), track.keys.end());
-            tracks.push_back(PlanTrack{first, static_cast<uint32_t>(keys.size()), track.property});
+            const bool held = std::all_of(track.keys.begin(), track.keys.end(),
+                                          [&](const Keyframe& k) { return k.value == track.keys.front().value; });
+            tracks.push_back(PlanTrack{first, static_cast<uint32_t>(keys.size()), track.property, held});
         }
         s.trackEnd = static_cast<uint32_t>(tracks.size());
         hashes.push_back(StringToHash(st.name));
@@ -292,12 +297,20 @@ void Animator::Apply(const PlanTrack& track, const Binding& binding, float time)
     }
 }
 
-void Animator::Sample() {
+void Animator::Sample() { Sample(true); }
+
+void Animator::Sample(bool held) {
     if (m_state < 0 || !m_plan) return;
     const Plan::State& state = m_plan->states[static_cast<std::size_t>(m_state)];
     if (state.firstTrack == state.trackEnd) return;
-    if (!m_bound) Bind();
-    for (uint32_t i = state.firstTrack; i < state.trackEnd; ++i) Apply(m_plan->tracks[i], m_bindings[i], m_time);
+    if (!m_bound) {
+        Bind();
+        held = true;  // new targets take every track
+    }
+    for (uint32_t i = state.firstTrack; i < state.trackEnd; ++i) {
+        const PlanTrack& track = m_plan->tracks[i];
+        if (held || !track.held) Apply(track, m_bindings[i], m_time);
+    }
 }
 
 void Animator::OnCreate() { GetEngine().RegisterAnimator(this); }
@@ -332,6 +345,17 @@ void Animator::Wake() {
 void Animator::Enter(int index, float time) {
     Wake();
     m_state = index;
+    const Plan::State& state = m_plan->states[static_cast<std::size_t>(index)];
+    const PlanTrack* tracks = m_plan->tracks.data() + state.firstTrack;
+    const uint32_t count = state.trackEnd - state.firstTrack;
+    const Keyframe* keys = count ? m_plan->keys.data() + tracks[0].firstKey : nullptr;
+    m_lines = StepLines{.state = &state,
+                        .tracks = tracks,
+                        .keys = keys,
+                        .trackBytes = static_cast<uint32_t>(count * sizeof(PlanTrack)),
+                        .keyBytes = count ? static_cast<uint32_t>((tracks[count - 1].keyEnd - tracks[0].firstKey) * sizeof(Keyframe)) : 0,
+                        .firstTrack = state.firstTrack,
+                        .trackCount = count};
     m_time = time;
     Sample();
 }
@@ -406,6 +430,23 @@ bool Animator::TransitionDue(std::size_t state) const {
     return false;
 }
 
+namespace {
+void PrefetchBytes(const void* from, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(from);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+    if (bytes) __builtin_prefetch(p + bytes - 1);
+}
+}  // namespace
+
+void Animator::PrefetchStep() const {
+    if (m_state < 0) return;
+    __builtin_prefetch(m_plan.get());
+    PrefetchBytes(m_lines.state, sizeof(Plan::State));
+    PrefetchBytes(m_lines.tracks, m_lines.trackBytes);
+    PrefetchBytes(m_lines.keys, m_lines.keyBytes);
+    if (m_bound) PrefetchBytes(m_bindings.data() + m_lines.firstTrack, m_lines.trackCount * sizeof(Binding));
+}
+
 void Animator::Advance(float dt) {
     if (m_state < 0 || !m_plan) return;
     // Transitions on parameters leave the state before it advances.
@@ -432,7 +473,7 @@ void Animator::Advance(float dt) {
             to = std::fmod(to, state.length);
             m_time = to;
             FireEvents(-1.0f, to);
-            if (m_state == current) Sample();
+            if (m_state == current) Sample(false);
             return;
         }
     } else if (to > state.length) {
@@ -442,7 +483,7 @@ void Animator::Advance(float dt) {
     if (to > from) {
         FireEvents(from, to);
         if (m_state != current) return;
-        Sample();
+        Sample(false);
     }
     // The end reached: on into the next state, if the clip names one.
     const int next = state.next;

@@ -156,6 +156,10 @@ public:
 
     // Engine side: advance by `dt` seconds of game time.
     void Advance(float dt);
+    // Asks for the memory the next Advance reads (its state, that state's
+    // tracks, keys and bindings) without waiting for it: the engine does so
+    // for every animator at the start of a step, so their reads overlap.
+    void PrefetchStep() const;
     // Held at the end of its clip with nothing to take it on: not advanced
     // until it is played, a parameter is set or it is shown again.
     bool Resting() const { return m_resting; }
@@ -186,6 +190,9 @@ private:
     struct PlanTrack;
 
     void Enter(int index, float time);
+    // With `held`, the tracks of one value too (entering a state); without,
+    // only those that move.
+    void Sample(bool held);
     bool TransitionDue(std::size_t state) const;
     void Wake();
     void FireEvents(float from, float to);
@@ -204,6 +211,15 @@ private:
     float m_time = 0.0f;
     float m_speed = 1.0f;
     bool m_resting = false;  // off the engine's walk until woken (Resting)
+    // Where the current state's data lies in the plan (PrefetchStep), found
+    // when it is entered.
+    struct StepLines {
+        const void* state = nullptr;
+        const void* tracks = nullptr;
+        const void* keys = nullptr;
+        uint32_t trackBytes = 0, keyBytes = 0;
+        uint32_t firstTrack = 0, trackCount = 0;
+    } m_lines;
 };
 
 }  // namespace engine

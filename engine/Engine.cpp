@@ -29,6 +29,7 @@ Engine::~Engine() {
 
 void Engine::Step(float frameDuration) {
     m_inFrame = true;
+    m_scene->PrefetchFrame();
     m_time.BeginFrame(frameDuration);
     m_scene->RunPendingStarts();
     m_input.BeginFrame(*m_scene);

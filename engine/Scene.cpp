@@ -258,6 +258,20 @@ void Scene::RunPendingStarts() {
     });
 }
 
+void Scene::PrefetchFrame() const {
+    // First every component on a per-frame list, then, with those on their
+    // way, what each reaches first: its object's placement, an animator's
+    // state and keys.
+    const HookList* lists[] = {&m_fixedUpdates, &m_updates, &m_animators, &m_lateUpdates};
+    for (const HookList* list : lists) {
+        for (const Component* c : list->items) {
+            __builtin_prefetch(c);
+            __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+        }
+    }
+    for (const Component* c : m_animators.items) static_cast<const Animator*>(c)->PrefetchStep();
+}
+
 void Scene::RunUpdates() {
     RunPendingStarts();
     Walk(m_updates, m_nextOrder, [](Component* c) { c->OnUpdate(); });

@@ -64,6 +64,9 @@ public:
     void RunLateUpdates();
     void RunFixedUpdates();
     void CollectDestroyed();
+    // Asks for every listed component's memory at once, so the walks that
+    // follow find it on the way instead of waiting on each in turn.
+    void PrefetchFrame() const;
 
     // Animators the engine advances each frame while they are live, in the
     // order they were taken in (engine/Animator.h).

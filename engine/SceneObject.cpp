@@ -15,14 +15,41 @@ Matrix4 Transform::LocalToWorld() const {
     return parent ? parent->GetTransform().LocalToWorld() * local : local;
 }
 
+namespace {
+// Where the origin of `object`'s space lies in the world, when neither it nor
+// any object above it is turned or scaled: then the matrices' product is a
+// sum of positions, added in the order the product adds them, and no sine or
+// cosine is worked out. False if one is turned or scaled.
+bool OnlyMovedOrigin(const SceneObject& object, Vector3& origin) {
+    const Transform& t = object.GetTransform();
+    if (!(t.LocalEulerAngles() == Vector3{}) || !(t.LocalScale() == Vector3{1.0f, 1.0f, 1.0f})) return false;
+    if (const SceneObject* parent = object.Parent()) {
+        Vector3 above;
+        if (!OnlyMovedOrigin(*parent, above)) return false;
+        origin = t.LocalPosition() + above;
+    } else {
+        origin = t.LocalPosition();
+    }
+    return true;
+}
+}  // namespace
+
 Vector3 Transform::Position() const {
     const SceneObject* parent = m_owner->Parent();
-    return parent ? parent->GetTransform().LocalToWorld().MultiplyPoint(m_localPosition) : m_localPosition;
+    if (!parent) return m_localPosition;
+    if (Vector3 origin; OnlyMovedOrigin(*parent, origin)) return m_localPosition + origin;
+    return parent->GetTransform().LocalToWorld().MultiplyPoint(m_localPosition);
 }
 
 void Transform::SetPosition(Vector3 world) {
     const SceneObject* parent = m_owner->Parent();
-    m_localPosition = parent ? parent->GetTransform().LocalToWorld().InverseAffine().MultiplyPoint(world) : world;
+    if (!parent) {
+        m_localPosition = world;
+    } else if (Vector3 origin; OnlyMovedOrigin(*parent, origin)) {
+        m_localPosition = world - origin;
+    } else {
+        m_localPosition = parent->GetTransform().LocalToWorld().InverseAffine().MultiplyPoint(world);
+    }
 }
 
 void Transform::TranslateSelf(Vector3 delta) {
