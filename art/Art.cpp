@@ -10,6 +10,7 @@
 #include "art/ArtTileLook.h"
 #include "art/Looks.h"
 #include "core/CameraController.h"
+#include "engine/FrameCode.h"
 #include "engine/Mesh.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -502,10 +503,13 @@ std::shared_ptr<engine::Mesh> CharacterMesh(int look) {
     return slot;
 }
 
-void CharacterLook::OnLateUpdate() {
+ENGINE_FRAME_CODE void CharacterLook::OnLateUpdate() {
     const GameApplication* app = GameApplication::get();
     const int look = app ? app->GetUser().Look() : 0;
-    if (look == m_shown) return;
+    if (look != m_shown) Wear(look);
+}
+
+[[gnu::noinline]] void CharacterLook::Wear(int look) {
     m_shown = look;
     // Before the merge the parts are drawn: give each its mesh of the look.
     // The crown is a part of the last look only; its holder is made on demand.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Player.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -19,7 +20,7 @@ void LandingDust::OnCreate() {
     }
 }
 
-void LandingDust::OnLateUpdate() {
+ENGINE_FRAME_CODE void LandingDust::OnLateUpdate() {
     if (!m_player || !m_puff) return;
     const State state = m_player->GetState();
     const bool landed = state == State::Stop && (m_last == State::Move || m_last == State::Regen);
@@ -41,7 +42,7 @@ void LandingDust::OnLateUpdate() {
     Pose(m_time / m_life);
 }
 
-void LandingDust::Pose(float t) {
+ENGINE_FRAME_CODE void LandingDust::Pose(float t) {
     // Quick to spread, slow to settle; thinning out as it goes.
     const float ease = 1.0f - (1.0f - t) * (1.0f - t);
     const float s = m_startScale + (m_endScale - m_startScale) * ease;

@@ -4,6 +4,7 @@
 #include "course/Pattern.h"
 #include "course/Tile.h"
 #include "engine/Animator.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 
@@ -32,7 +33,7 @@ void TileLook::OnShow() {
 // A shown tile can be laid again without being hidden first; keep up with it.
 // Then rest until the tile changes something (it wakes its look), unless its
 // animation is under way: that fades the sign frame by frame.
-void TileLook::OnLateUpdate() {
+ENGINE_FRAME_CODE void TileLook::OnLateUpdate() {
     Apply();
     FollowSign();
     if (!m_animator || !m_animator->IsLive() || m_animator->Resting()) SetLateUpdating(false);

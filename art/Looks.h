@@ -79,6 +79,7 @@ protected:
     void OnLateUpdate() override;
 
 private:
+    void Wear(int look);  // gives the parts and the whole the look's meshes
     int m_shown = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "course/Tile.h"
 #include "course/TileManager.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/GameServices.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -92,7 +93,7 @@ bool GameManager::HintAtStart() const {
     return touch && (touch->HintPending() || touch->HintUp());
 }
 
-void GameManager::OnLateUpdate() { m_recorder.Frame(GetTime().Delta()); }
+ENGINE_FRAME_CODE void GameManager::OnLateUpdate() { m_recorder.Frame(GetTime().Delta()); }
 
 void GameManager::Banked(int64_t score, int64_t goldBanked) {
     std::optional<Replay> replay = m_recorder.Finish(GetTime().Delta(), score, goldBanked);

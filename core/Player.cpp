@@ -5,6 +5,7 @@
 #include "course/Pattern.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/SceneObject.h"
 #include "profile/SoundManager.h"
 #include "profile/User.h"
@@ -48,7 +49,7 @@ void Player::PlayState(int32_t hash, float normalizedTime) {
     if (m_animator) m_animator->Play(hash, normalizedTime);
 }
 
-void Player::OnUpdate() {
+ENGINE_FRAME_CODE void Player::OnUpdate() {
     switch (m_state) {
         case State::Stop: Stop(); break;
         case State::Move: Move(); break;
@@ -64,25 +65,29 @@ void Player::Jumping(RnL rnl) {
     m_bGameStart = true;
 }
 
-void Player::Stop() {
+ENGINE_FRAME_CODE void Player::Stop() {
     if (!m_bGameStart) return;
     if (m_endRnL != RnL::None) {
-        PlayState(GetAnimiationState(), 0.0f);
-        m_state = State::Move;
-        m_curRnL = m_endRnL;
-        m_endRnL = RnL::None;
-        const Vector3 p = GetTransform().Position();
-        const float x = m_curRnL == RnL::Left ? -GameDef::TILE_HALF : GameDef::TILE_HALF;
-        m_target = Vector3{x, 0.0f, p.z + static_cast<float>(m_Jump) * GameDef::TILE_SIZE};
-        m_speed = Vector3::Distance(p, m_target) / HopDuration(m_Jump);
-        SoundManager::Play(GetSoundKey(), false);
-        m_manager->BeforeMovement(m_Jump);
+        TakeOff();
         return;
     }
     if (!m_manager->Hesitating()) Failed(REASON::Stop);
 }
 
-void Player::Move() {
+[[gnu::noinline]] void Player::TakeOff() {
+    PlayState(GetAnimiationState(), 0.0f);
+    m_state = State::Move;
+    m_curRnL = m_endRnL;
+    m_endRnL = RnL::None;
+    const Vector3 p = GetTransform().Position();
+    const float x = m_curRnL == RnL::Left ? -GameDef::TILE_HALF : GameDef::TILE_HALF;
+    m_target = Vector3{x, 0.0f, p.z + static_cast<float>(m_Jump) * GameDef::TILE_SIZE};
+    m_speed = Vector3::Distance(p, m_target) / HopDuration(m_Jump);
+    SoundManager::Play(GetSoundKey(), false);
+    m_manager->BeforeMovement(m_Jump);
+}
+
+ENGINE_FRAME_CODE void Player::Move() {
     const Vector3 p = Vector3::MoveTowards(GetTransform().Position(), m_target, m_speed * GetTime().Delta());
     GetTransform().SetPosition(p);
     if (p == m_target) {

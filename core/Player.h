@@ -84,6 +84,7 @@ protected:
 
 private:
     void Stop();
+    void TakeOff();  // the hop asked for begins
     void Move();
     void Fall();
     void Finish();

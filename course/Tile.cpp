@@ -6,6 +6,7 @@
 #include "course/TileManager.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 
@@ -224,7 +225,7 @@ int32_t Tile::GetJump() const {
 
 // ---- per frame ----
 
-void Tile::OnUpdate() {
+ENGINE_FRAME_CODE void Tile::OnUpdate() {
     if (m_state != State::Move) return;
     const Vector3 p = Vector3::MoveTowards(GetTransform().Position(), m_target, kSlideSpeed * GetTime().Delta());
     GetTransform().SetPosition(p);

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 #include "engine/Widgets.h"
@@ -19,7 +20,7 @@ namespace {
 // The components whose colour an opacity track fades, in the order looked for.
 enum ColoredKind : uint8_t { kNoColor, kMeshRenderer, kSpriteRenderer, kTextMesh, kImage, kText };
 
-float Weight(Interpolation interpolation, float u) {
+ENGINE_FRAME_CODE float Weight(Interpolation interpolation, float u) {
     switch (interpolation) {
         case Interpolation::Linear:
             return u;
@@ -36,7 +37,7 @@ float Weight(Interpolation interpolation, float u) {
 }
 
 // The value of keys [first, last) at `time` seconds.
-float SampleKeys(const Keyframe* first, const Keyframe* last, float time) {
+ENGINE_FRAME_CODE float SampleKeys(const Keyframe* first, const Keyframe* last, float time) {
     if (first == last) return 0.0f;
     if (!(time > first->time)) return first->value;
     if (time >= (last - 1)->time) return (last - 1)->value;
@@ -246,7 +247,7 @@ void Animator::Bind() {
     }
 }
 
-void Animator::Apply(const PlanTrack& track, const Binding& binding, float time) {
+ENGINE_FRAME_CODE void Animator::Apply(const PlanTrack& track, const Binding& binding, float time) {
     if (!binding.target) return;
     const Keyframe* keys = m_plan->keys.data();
     const float v = SampleKeys(keys + track.firstKey, keys + track.keyEnd, time);
@@ -299,7 +300,7 @@ void Animator::Apply(const PlanTrack& track, const Binding& binding, float time)
 
 void Animator::Sample() { Sample(true); }
 
-void Animator::Sample(bool held) {
+ENGINE_FRAME_CODE void Animator::Sample(bool held) {
     if (m_state < 0 || !m_plan) return;
     const Plan::State& state = m_plan->states[static_cast<std::size_t>(m_state)];
     if (state.firstTrack == state.trackEnd) return;
@@ -342,7 +343,7 @@ void Animator::Wake() {
     Object().GetScene().RestAnimator(this, false);
 }
 
-void Animator::Enter(int index, float time) {
+[[gnu::noinline]] void Animator::Enter(int index, float time) {
     Wake();
     m_state = index;
     const Plan::State& state = m_plan->states[static_cast<std::size_t>(index)];
@@ -407,7 +408,7 @@ float Animator::NormalizedTime() const {
     return length > 0.0f ? m_time / length : 1.0f;
 }
 
-void Animator::FireEvents(float from, float to) {
+ENGINE_FRAME_CODE void Animator::FireEvents(float from, float to) {
     if (!m_plan->states[static_cast<std::size_t>(m_state)].events) return;
     const auto& state = m_controller->states[static_cast<std::size_t>(m_state)];
     const int stateBefore = m_state;
@@ -420,7 +421,7 @@ void Animator::FireEvents(float from, float to) {
     }
 }
 
-bool Animator::TransitionDue(std::size_t state) const {
+ENGINE_FRAME_CODE bool Animator::TransitionDue(std::size_t state) const {
     const Plan::State& s = m_plan->states[state];
     for (uint32_t i = s.firstTransition; i < s.transitionEnd; ++i) {
         const Plan::Transition& t = m_plan->transitions[i];
@@ -438,7 +439,7 @@ void PrefetchBytes(const void* from, std::size_t bytes) {
 }
 }  // namespace
 
-void Animator::PrefetchStep() const {
+ENGINE_FRAME_CODE void Animator::PrefetchStep() const {
     if (m_state < 0) return;
     __builtin_prefetch(m_plan.get());
     PrefetchBytes(m_lines.state, sizeof(Plan::State));
@@ -447,7 +448,7 @@ void Animator::PrefetchStep() const {
     if (m_bound) PrefetchBytes(m_bindings.data() + m_lines.firstTrack, m_lines.trackCount * sizeof(Binding));
 }
 
-void Animator::Advance(float dt) {
+ENGINE_FRAME_CODE void Animator::Advance(float dt) {
     if (m_state < 0 || !m_plan) return;
     // Transitions on parameters leave the state before it advances.
     const Plan& plan = *m_plan;

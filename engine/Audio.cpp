@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Resources.h"
 
 namespace engine {
@@ -130,7 +131,7 @@ void AudioSource::Stop() {
     m_time = 0.0f;
 }
 
-void AudioSource::Advance(float dt) {
+ENGINE_FRAME_CODE void AudioSource::Advance(float dt) {
     if (!m_playing) return;
     m_time += dt;
     const float length = clip ? clip->Length() : 0.0f;

@@ -1,16 +1,17 @@
 #include "engine/Component.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 
 namespace engine {
 
-Transform& Component::GetTransform() const { return m_object->GetTransform(); }
+ENGINE_FRAME_CODE Transform& Component::GetTransform() const { return m_object->GetTransform(); }
 
 Engine& Component::GetEngine() const { return m_object->GetScene().GetEngine(); }
 
-const Time& Component::GetTime() const { return GetEngine().GetTime(); }
+ENGINE_FRAME_CODE const Time& Component::GetTime() const { return GetEngine().GetTime(); }
 
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;

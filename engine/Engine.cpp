@@ -5,6 +5,7 @@
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/AudioOutput.h"
+#include "engine/FrameCode.h"
 #include "engine/GameServices.h"
 #include "engine/Platform.h"
 
@@ -27,8 +28,9 @@ Engine::~Engine() {
     if (s_current == this) s_current = nullptr;
 }
 
-void Engine::Step(float frameDuration) {
+ENGINE_FRAME_CODE void Engine::Step(float frameDuration) {
     m_inFrame = true;
+    PrefetchFrameCode();
     m_scene->PrefetchFrame();
     m_time.BeginFrame(frameDuration);
     m_scene->RunPendingStarts();
@@ -51,6 +53,10 @@ void Engine::Step(float frameDuration) {
     if (m_audioOutput) m_audioOutput->Follow(m_audioSources, m_time.Paused() || m_time.Scale() <= 0.0f);
     m_scene->CollectDestroyed();
     m_inFrame = false;
+    if (m_asyncLoad || m_pendingLoad) AdvanceLoads();
+}
+
+[[gnu::noinline]] void Engine::AdvanceLoads() {
     if (m_asyncLoad && !m_asyncLoad->m_done) AdvanceLoad();
     if (m_pendingLoad) {
         std::string name = std::move(*m_pendingLoad);

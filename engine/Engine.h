@@ -152,6 +152,7 @@ public:
 private:
     void LoadNow(const std::string& name);
     void AdvanceLoad();
+    void AdvanceLoads();  // a scene load under way or asked for: its part of the frame
     struct SceneEntry {
         SceneBuilder builder;
         std::vector<std::string> preload;

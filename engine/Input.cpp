@@ -1,5 +1,6 @@
 #include "engine/Input.h"
 
+#include "engine/FrameCode.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 
@@ -20,7 +21,7 @@ bool Input::IsPointerOverWidget(int pointerId) const {
     return ui::IsOverWidget(*m_scene, m_pointer, m_screenSize);
 }
 
-void Input::BeginFrame(Scene& scene) {
+ENGINE_FRAME_CODE void Input::BeginFrame(Scene& scene) {
     m_scene = &scene;
     m_primaryDown = false;
     m_keysDown.fill(false);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/FrameCode.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -149,7 +150,12 @@ void Scheduler::ForgetOwner(const Component* owner) {
     CancelInvokes(owner);
 }
 
-void Scheduler::RunDelayedCalls() {
+ENGINE_FRAME_CODE void Scheduler::RunDelayedCalls() {
+    if (m_delayed.empty()) return;
+    RunDueCalls();
+}
+
+void Scheduler::RunDueCalls() {
     // Take the due calls out first: a call may schedule further calls.
     m_delayedDue.clear();
     const double now = m_time.PreciseNow();
@@ -164,24 +170,30 @@ void Scheduler::RunDelayedCalls() {
     m_delayedDue.clear();
 }
 
-void Scheduler::ResumeRoutines() {
+ENGINE_FRAME_CODE void Scheduler::ResumeRoutines() {
     // Routines started during this frame (in an update, a press, or this walk)
     // have already run their first step and wait for the next frame; the walk
     // covers only those present at its start.
     const std::size_t count = m_entries.size();
     const double now = m_time.PreciseNow();
     const uint64_t frame = m_time.FrameCount();
+    bool anyDone = false;  // only then is there anything to compact
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
+        if (e.done) anyDone = true;
         if (e.done || e.startFrame == frame) continue;
         if (e.waitSeconds >= 0.0f && now - e.waitStart < e.waitSeconds) continue;
         Entry copy = e;
         const bool finished = Resume(copy);
         if (finished) m_entries[i].done = true;
+        anyDone = anyDone || m_entries[i].done;
         m_entries[i].waitStart = copy.waitStart;
         m_entries[i].waitSeconds = copy.waitSeconds;
     }
-    Compact();
+    // Entries taken in during the walk (beyond `count`) are done only if
+    // stopped, and stopping one comes here too.
+    for (std::size_t i = count; i < m_entries.size() && !anyDone; ++i) anyDone = m_entries[i].done;
+    if (anyDone) Compact();
 }
 
 void Scheduler::Compact() {

@@ -155,6 +155,7 @@ private:
     };
     bool Resume(Entry& e);
     void Compact();
+    void RunDueCalls();
 
     const Time& m_time;
     std::vector<Entry> m_entries;

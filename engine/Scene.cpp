@@ -9,6 +9,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 
 namespace engine {
 
@@ -207,7 +208,7 @@ void Scene::DestroyNow(SceneObject* object) {
     m_destroyedAny = true;
 }
 
-void Scene::CollectDestroyed() {
+void Scene::CollectDestroyedNow() {
     for (std::size_t i = 0; i < m_pendingDestroy.size(); ++i) DestroyNow(m_pendingDestroy[i]);
     m_pendingDestroy.clear();
     if (!m_destroyedAny) return;
@@ -248,7 +249,7 @@ SceneObject* Scene::FindByName(std::string_view name) const {
     return nullptr;
 }
 
-void Scene::RunPendingStarts() {
+ENGINE_FRAME_CODE void Scene::RunPendingStarts() {
     if (m_starts.items.empty()) return;
     // Components added meanwhile wait for the next start point.
     Walk(m_starts, m_nextOrder, [this](Component* c) {
@@ -258,7 +259,7 @@ void Scene::RunPendingStarts() {
     });
 }
 
-void Scene::PrefetchFrame() const {
+ENGINE_FRAME_CODE void Scene::PrefetchFrame() const {
     // First every component on a per-frame list, then, with those on their
     // way, what each reaches first: its object's placement, an animator's
     // state and keys.
@@ -272,12 +273,12 @@ void Scene::PrefetchFrame() const {
     for (const Component* c : m_animators.items) static_cast<const Animator*>(c)->PrefetchStep();
 }
 
-void Scene::RunUpdates() {
+ENGINE_FRAME_CODE void Scene::RunUpdates() {
     RunPendingStarts();
     Walk(m_updates, m_nextOrder, [](Component* c) { c->OnUpdate(); });
 }
 
-void Scene::RunLateUpdates() {
+ENGINE_FRAME_CODE void Scene::RunLateUpdates() {
     Walk(m_lateUpdates, m_nextOrder, [](Component* c) { c->OnLateUpdate(); });
 }
 
@@ -298,13 +299,13 @@ void Scene::RestAnimator(Animator* a, bool resting) {
     Relist(a);
 }
 
-void Scene::AdvanceAnimators(float dt) {
+ENGINE_FRAME_CODE void Scene::AdvanceAnimators(float dt) {
     // Animators taken in during the walk (an animation event showing
     // another) are reached in this walk too.
     Walk(m_animators, UINT64_MAX, [dt](Component* c) { static_cast<Animator*>(c)->Advance(dt); });
 }
 
-void Scene::RunFixedUpdates() {
+ENGINE_FRAME_CODE void Scene::RunFixedUpdates() {
     Walk(m_fixedUpdates, m_nextOrder, [](Component* c) { c->OnFixedUpdate(); });
 }
 

@@ -63,7 +63,9 @@ public:
     void RunUpdates();
     void RunLateUpdates();
     void RunFixedUpdates();
-    void CollectDestroyed();
+    void CollectDestroyed() {
+        if (!m_pendingDestroy.empty() || m_destroyedAny) CollectDestroyedNow();
+    }
     // Asks for every listed component's memory at once, so the walks that
     // follow find it on the way instead of waiting on each in turn.
     void PrefetchFrame() const;
@@ -103,6 +105,7 @@ private:
     // Puts `c` on the lists its state calls for, and off the others.
     void Relist(Component* c);
 
+    void CollectDestroyedNow();
     void Register(Component* c);
     void RunShowHooks(Component* c);
     void RunHideHooks(Component* c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ namespace {
 // any object above it is turned or scaled: then the matrices' product is a
 // sum of positions, added in the order the product adds them, and no sine or
 // cosine is worked out. False if one is turned or scaled.
-bool OnlyMovedOrigin(const SceneObject& object, Vector3& origin) {
+ENGINE_FRAME_CODE bool OnlyMovedOrigin(const SceneObject& object, Vector3& origin) {
     const Transform& t = object.GetTransform();
     if (!(t.LocalEulerAngles() == Vector3{}) || !(t.LocalScale() == Vector3{1.0f, 1.0f, 1.0f})) return false;
     if (const SceneObject* parent = object.Parent()) {
@@ -34,22 +35,27 @@ bool OnlyMovedOrigin(const SceneObject& object, Vector3& origin) {
 }
 }  // namespace
 
-Vector3 Transform::Position() const {
+ENGINE_FRAME_CODE Vector3 Transform::Position() const {
     const SceneObject* parent = m_owner->Parent();
     if (!parent) return m_localPosition;
     if (Vector3 origin; OnlyMovedOrigin(*parent, origin)) return m_localPosition + origin;
-    return parent->GetTransform().LocalToWorld().MultiplyPoint(m_localPosition);
+    return ThroughParent(m_localPosition, false);
 }
 
-void Transform::SetPosition(Vector3 world) {
+ENGINE_FRAME_CODE void Transform::SetPosition(Vector3 world) {
     const SceneObject* parent = m_owner->Parent();
     if (!parent) {
         m_localPosition = world;
     } else if (Vector3 origin; OnlyMovedOrigin(*parent, origin)) {
         m_localPosition = world - origin;
     } else {
-        m_localPosition = parent->GetTransform().LocalToWorld().InverseAffine().MultiplyPoint(world);
+        m_localPosition = ThroughParent(world, true);
     }
+}
+
+[[gnu::noinline]] Vector3 Transform::ThroughParent(Vector3 point, bool intoParent) const {
+    const Matrix4 parent = m_owner->Parent()->GetTransform().LocalToWorld();
+    return intoParent ? parent.InverseAffine().MultiplyPoint(point) : parent.MultiplyPoint(point);
 }
 
 void Transform::TranslateSelf(Vector3 delta) {

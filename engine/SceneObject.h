@@ -47,6 +47,9 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    // `point` taken out of the parent's space (or into it) by the whole
+    // matrix, for a parent that is turned or scaled.
+    Vector3 ThroughParent(Vector3 point, bool intoParent) const;
     SceneObject* m_owner;
     Vector3 m_localPosition{};
     Vector3 m_localEuler{};

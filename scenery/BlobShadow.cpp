@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/SceneObject.h"
 
@@ -18,7 +19,7 @@ void BlobShadow::OnCreate() {
     m_renderer = Object().GetComponent<engine::SpriteRenderer>();
 }
 
-void BlobShadow::OnLateUpdate() {
+ENGINE_FRAME_CODE void BlobShadow::OnLateUpdate() {
     engine::SceneObject* parent = Object().Parent();
     if (!parent || !m_renderer) return;
     const Vector3 base = parent->GetTransform().Position();

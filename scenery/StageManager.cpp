@@ -4,6 +4,7 @@
 #include "core/Player.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/SceneObject.h"
 #include "scenery/Block.h"
 
@@ -40,7 +41,7 @@ void StageManager::Init() {
     }
 }
 
-void StageManager::OnFixedUpdate() {
+ENGINE_FRAME_CODE void StageManager::OnFixedUpdate() {
     if (m_blockList.empty()) return;
     const float z = m_player->GetTransform().Position().z;
     const float d = z - m_z;

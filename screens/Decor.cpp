@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Animator.h"
+#include "engine/FrameCode.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
@@ -42,7 +43,7 @@ void OptionsView::OnLateUpdate() {
 
 void GaugeTint::OnCreate() { m_image = Object().GetComponent<engine::Image>(); }
 
-void GaugeTint::OnLateUpdate() {
+ENGINE_FRAME_CODE void GaugeTint::OnLateUpdate() {
     engine::Image* image = m_image;
     if (!image) return;
     // Stays cool over the upper half, then warms quickly.

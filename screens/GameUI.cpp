@@ -1,6 +1,7 @@
 #include "screens/GameUI.h"
 
 #include "core/Player.h"
+#include "engine/FrameCode.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
@@ -55,7 +56,7 @@ void GameUI::DirectBalance(float amount) {
 
 float GameUI::BarAmount() const { return m_wiring.balance->FillAmount(); }
 
-void GameUI::OnUpdate() {
+ENGINE_FRAME_CODE void GameUI::OnUpdate() {
     const float fill = m_wiring.balance->FillAmount();
     if (fill == m_amount) return;
     const float step = kBarSpeed * GetTime().Delta();

@@ -1,6 +1,7 @@
 #include "shell/GooglePlay.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/GameServices.h"
 
 namespace brimlet {
@@ -14,7 +15,7 @@ void GooglePlay::OnStart() {
     client->Activate();
 }
 
-void GooglePlay::OnUpdate() {
+ENGINE_FRAME_CODE void GooglePlay::OnUpdate() {
     if (engine::GameServicesClient* client = Client()) client->Poll();
 }
 

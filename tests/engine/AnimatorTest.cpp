@@ -636,6 +636,54 @@ TEST_F(EngineAnimatorTracks, ACopyAnimatesItsOwnChildren) {
     EXPECT_FLOAT_EQ(copyModel->GetTransform().LocalPosition().y, 1.5f);
 }
 
+// A track of one value all through is set when its state is entered and
+// when its target is looked up, not on every step: what the code sets in
+// between stands, as for a property no track names.
+TEST(EngineAnimatorHeldTracks, AreSetOnEnteringAndOnNewTargetsOnly) {
+    engine::Engine eng;
+    engine::SceneObject* hopper = eng.GetScene().CreateObject("Hopper");
+    engine::SceneObject* model = eng.GetScene().CreateObject("Model", hopper);
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {AnimatorState{.name = "Pose",
+                               .length = 1.0f,
+                               .loop = true,
+                               .tracks = {Track("Model", AnimatedProperty::PositionX, {{0.0f, 5.0f}}),
+                                          Track("Model", AnimatedProperty::ScaleZ, {{0.0f, 2.0f}, {0.5f, 2.0f}, {1.0f, 2.0f}}),
+                                          Track("Model", AnimatedProperty::PositionY,
+                                                {{0.0f, 0.0f, Interpolation::Linear}, {1.0f, 1.0f}})}},
+                 AnimatorState{.name = "Other", .length = 1.0f}};
+    c->defaultState = "Pose";
+    auto* animator = hopper->AddComponent<engine::Animator>();
+    animator->SetController(c);
+    animator->Play("Pose", 0.0f);
+    eng.Step(0.25f);  // the first frame looks the paths up again
+    EXPECT_EQ(model->GetTransform().LocalPosition().x, 5.0f);
+    EXPECT_EQ(model->GetTransform().LocalScale().z, 2.0f);
+    EXPECT_FLOAT_EQ(model->GetTransform().LocalPosition().y, 0.25f);
+
+    model->GetTransform().SetLocalPosition({9.0f, 0.0f, 0.0f});
+    model->GetTransform().SetLocalScale({1.0f, 1.0f, 1.0f});
+    eng.Step(0.25f);
+    EXPECT_EQ(model->GetTransform().LocalPosition().x, 9.0f) << "held values are not set again on a step";
+    EXPECT_EQ(model->GetTransform().LocalScale().z, 1.0f);
+    EXPECT_FLOAT_EQ(model->GetTransform().LocalPosition().y, 0.5f) << "moving ones are";
+
+    // Looked up again: the new target takes every track at the next step.
+    engine::SceneObject* fresh = eng.GetScene().CreateObject("Model", hopper);
+    model->SetName("Old");
+    animator->Rebind();
+    eng.Step(0.25f);
+    EXPECT_EQ(fresh->GetTransform().LocalPosition().x, 5.0f);
+    EXPECT_EQ(fresh->GetTransform().LocalScale().z, 2.0f);
+    EXPECT_FLOAT_EQ(fresh->GetTransform().LocalPosition().y, 0.75f);
+
+    // Entered again (from another state, or played afresh): set at once.
+    fresh->GetTransform().SetLocalPosition({-1.0f, 0.0f, 0.0f});
+    animator->Play("Other");
+    animator->Play("Pose", 0.0f);
+    EXPECT_EQ(fresh->GetTransform().LocalPosition().x, 5.0f);
+}
+
 TEST(EngineAnimatorBinding, PathsAreLookedUpAgainAtTheFirstFrameAndOnRebind) {
     engine::Engine eng;
     engine::SceneObject* hopper = eng.GetScene().CreateObject("Hopper");

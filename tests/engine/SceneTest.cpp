@@ -2,6 +2,7 @@
 // objects, and placement through parents.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -264,6 +266,66 @@ TEST(EngineTransform, WorldPositionGoesThroughTheParents) {
     child->SetParent(parent, false);
     ExpectNear(child->GetTransform().LocalPosition(), {4, 2, 5});
     EXPECT_EQ(parent->Children().back(), child);
+}
+
+// Under parents that only move, world positions are sums worked out apart
+// from the matrices; they must be the very floats the whole product gives,
+// and a turn or a scale anywhere above takes the product again.
+struct PlacementCase {
+    const char* name;
+    Vector3 grandparent, parent, child;
+    Vector3 grandparentTurn{};  // degrees
+    Vector3 parentScale{1, 1, 1};
+};
+
+class EngineTransformPaths : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(EngineTransformPaths, GiveTheFloatsOfTheWholeProduct) {
+    const PlacementCase& c = GetParam();
+    engine::Engine eng;
+    engine::Scene& s = eng.GetScene();
+    SceneObject* grandparent = s.CreateObject("Grandparent");
+    grandparent->GetTransform().SetLocalPosition(c.grandparent);
+    grandparent->GetTransform().SetLocalEulerAngles(c.grandparentTurn);
+    SceneObject* parent = s.CreateObject("Parent", grandparent);
+    parent->GetTransform().SetLocalPosition(c.parent);
+    parent->GetTransform().SetLocalScale(c.parentScale);
+    SceneObject* child = s.CreateObject("Child", parent);
+    child->GetTransform().SetLocalPosition(c.child);
+
+    const engine::Matrix4 above = parent->GetTransform().LocalToWorld();
+    EXPECT_EQ(child->GetTransform().Position(), above.MultiplyPoint(c.child)) << c.name;
+    EXPECT_EQ(parent->GetTransform().Position(), grandparent->GetTransform().LocalToWorld().MultiplyPoint(c.parent))
+        << c.name;
+    const Vector3 world{0.3f, -7.25f, 1234.5f};
+    child->GetTransform().SetPosition(world);
+    EXPECT_EQ(child->GetTransform().LocalPosition(), above.InverseAffine().MultiplyPoint(world)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, EngineTransformPaths,
+    ::testing::Values(PlacementCase{"moved", {0.1f, 0.2f, 0.3f}, {1e7f, -3.3f, 0.7f}, {-0.1f, 1.0f / 3.0f, 2.5e-8f}},
+                      PlacementCase{"far along the course", {0, 0, 4096.7f}, {-0.55f, 0, 0.1f}, {0, 0.02f, -0.3f}},
+                      PlacementCase{"a turn of minus zero is none", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-0.0f, 0, -0.0f}},
+                      PlacementCase{"turned above", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 30, 0}},
+                      PlacementCase{"scaled parent", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {}, {2, 1, 1}}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST(EngineFrameCode, IsKeptTogetherWhereTheBuildCanMarkIt) {
+    // The step's code (this program links it) lies in one section, or the
+    // build marks nothing and the step asks for nothing.
+    if (ENGINE_HAS_FRAME_CODE) {
+        EXPECT_GT(engine::FrameCodeBytes(), 1024u);
+    } else {
+        EXPECT_EQ(engine::FrameCodeBytes(), 0u);
+    }
+    engine::PrefetchFrameCode();
 }
 
 TEST(EngineTransform, TranslateSelfMovesAlongTheObjectsOwnAxesUnscaled) {
