@@ -32,6 +32,8 @@ ENGINE_FRAME_CODE void Engine::Step(float frameDuration) {
     m_inFrame = true;
     PrefetchFrameCode();
     m_scene->PrefetchFrame();
+    m_scheduler->PrefetchStep();
+    for (const AudioSource* s : m_audioSources) __builtin_prefetch(s);
     m_time.BeginFrame(frameDuration);
     m_scene->RunPendingStarts();
     m_input.BeginFrame(*m_scene);

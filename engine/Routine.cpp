@@ -170,6 +170,13 @@ void Scheduler::RunDueCalls() {
     m_delayedDue.clear();
 }
 
+ENGINE_FRAME_CODE void Scheduler::PrefetchStep() const {
+    const auto* entries = reinterpret_cast<const char*>(m_entries.data());
+    const std::size_t bytes = m_entries.size() * sizeof(Entry);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(entries + at);
+    __builtin_prefetch(m_delayed.data());
+}
+
 ENGINE_FRAME_CODE void Scheduler::ResumeRoutines() {
     // Routines started during this frame (in an update, a press, or this walk)
     // have already run their first step and wait for the next frame; the walk

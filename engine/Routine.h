@@ -132,6 +132,9 @@ public:
     // Engine side, once per frame: delayed calls due, then every routine.
     void RunDelayedCalls();
     void ResumeRoutines();
+    // Asks for what those two read (the routines' entries, the calls
+    // waiting) without waiting for it; see engine/FrameCode.h.
+    void PrefetchStep() const;
     void ForgetOwner(const Component* owner);  // the owner is being destroyed
 
 private:

@@ -264,6 +264,7 @@ ENGINE_FRAME_CODE void Scene::PrefetchFrame() const {
     // way, what each reaches first: its object's placement, an animator's
     // state and keys.
     const HookList* lists[] = {&m_fixedUpdates, &m_updates, &m_animators, &m_lateUpdates};
+    for (const HookList* list : lists) __builtin_prefetch(list->items.data());
     for (const HookList* list : lists) {
         for (const Component* c : list->items) {
             __builtin_prefetch(c);
