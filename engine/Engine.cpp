@@ -30,6 +30,11 @@ Engine::~Engine() {
 
 ENGINE_FRAME_CODE void Engine::Step(float frameDuration) {
     m_inFrame = true;
+    // The first lines of the data's chains (the scene's lists, the
+    // scheduler) are asked for before the code, so that they arrive while
+    // the code is asked for.
+    m_scene->PrefetchLists();
+    __builtin_prefetch(m_scheduler.get());
     PrefetchFrameCode();
     m_scene->PrefetchFrame();
     m_scheduler->PrefetchStep();

@@ -69,6 +69,13 @@ public:
     // Asks for every listed component's memory at once, so the walks that
     // follow find it on the way instead of waiting on each in turn.
     void PrefetchFrame() const;
+    // The lists themselves, the first step of that.
+    void PrefetchLists() const {
+        const auto* from = reinterpret_cast<const char*>(&m_starts);
+        const auto* to = reinterpret_cast<const char*>(&m_animators + 1);
+        for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(to - 1);
+    }
 
     // Animators the engine advances each frame while they are live, in the
     // order they were taken in (engine/Animator.h).
