@@ -43,6 +43,9 @@
 #include "engine/GameServices.h"
 #include "engine/Messages.h"
 #include "engine/Platform.h"
+#ifndef __EMSCRIPTEN__
+#include "engine/gl/Window.h"
+#endif
 #include "profile/User.h"
 #include "shell/BoardServices.h"
 #include "shell/DisplayNames.h"
@@ -408,6 +411,19 @@ int main(int argc, char** argv) {
         }
     }
     const bool windowed = !options->headless && !options->printScene;
+#ifndef __EMSCRIPTEN__
+    // A thread joined when main returns, whichever way it does.
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    // The GL driver loads while the start reads its fonts and content and
+    // while the window system is asked for a window.
+    std::thread driver = windowed && !options->sim && !options->lint ? engine::gl::LoadDriverAhead() : std::thread();
+    Join joinDriver{driver};
+#endif
 
     engine::EngineConfig config;
     config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
@@ -495,12 +511,7 @@ int main(int argc, char** argv) {
         pictures = PaintScreensAhead();
         blocks = std::thread(art::MakeBlockPartsAhead);
     }
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            if (thread.joinable()) thread.join();
-        }
-    } joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
+    Join joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
