@@ -696,8 +696,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 }
 #endif
 
-int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+              const std::function<void()>& lobbyShown) {
 #ifdef __EMSCRIPTEN__
+    (void)lobbyShown;  // the page paints what it needs when it needs it
     std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     engine.SetAudioOutput(engine::OpenAudioOutput());
@@ -716,7 +718,15 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     engine::FrameDriver driver(engine, host);
 #ifndef __EMSCRIPTEN__
     std::optional<StartupProbe> probe = StartupProbe::FromEnvironment();
+    bool lobbied = !lobbyShown;
     while (!display->window->CloseRequested() && driver.Frame()) {
+        if (!lobbied) {
+            const GameManager* gm = FindManager(engine);
+            if (gm && gm->GetMenuState() == MenuState::Lobby) {
+                lobbied = true;
+                lobbyShown();
+            }
+        }
         if (probe) probe->Shown(engine);
     }
 #endif

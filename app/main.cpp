@@ -503,11 +503,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The lobby's slowest pictures and the scenery's meshes are made while the window opens.
+    // The screens' pictures and the scenery's meshes are made while the
+    // window opens. The character portraits (the slowest pictures, which
+    // only the Character panel and the shop show) are painted ahead too:
+    // in a player's window once the lobby is shown, so as not to compete
+    // with its start; in the other windows from the start, as before.
 #ifndef __EMSCRIPTEN__
     std::thread portraits, pictures, blocks;
+    const bool playersWindow = windowed && options->screenshot.empty() && options->replay.empty();
     if (windowed) {
-        portraits = art::PaintPortraitsAhead();
+        if (!playersWindow) portraits = art::PaintPortraitsAhead();
         pictures = PaintScreensAhead();
         blocks = std::thread(art::MakeBlockPartsAhead);
     }
@@ -539,7 +544,11 @@ int main(int argc, char** argv) {
         if (windowed && !options->replay.empty()) return RunReplay(engine, faces, *options, replay);
         if (windowed && !options->screenshot.empty()) return RunScreenshot(engine, faces, *options, botSettings);
     }
+#ifndef __EMSCRIPTEN__
+    if (windowed) return RunWindow(engine, faces, *options, [&portraits] { portraits = art::PaintPortraitsAhead(); });
+#else
     if (windowed) return RunWindow(engine, faces, *options);
+#endif
 
     if constexpr (kTools) return RunBot(engine, *options, botSettings, config.seed);
     return 0;

@@ -50,10 +50,11 @@ const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
 const engine::Sprite* CharacterPortraitLater(int look, int pixels = 320);
 
 // Paints every look's portrait (at the size the panels ask for) on a thread
-// of its own: the slowest pictures of the lobby, painted while the start
-// has other work (opening the window, the splash). CharacterPortrait finds
-// them made, or waits for the one being painted. The caller joins the
-// thread; only where there are threads (not in the browser).
+// of its own: the slowest pictures of the lobby's panels, painted before a
+// panel asks for them (a player's window starts it once the lobby is shown).
+// CharacterPortrait finds them made, or waits for the one being painted.
+// The caller joins the thread; only where there are threads (not in the
+// browser).
 #ifndef __EMSCRIPTEN__
 std::thread PaintPortraitsAhead();
 #endif
