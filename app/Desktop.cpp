@@ -36,6 +36,7 @@
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 #include "engine/Scene.h"
+#include "profile/SoundManager.h"
 #include "shell/Logo.h"
 
 #ifdef __EMSCRIPTEN__
@@ -49,7 +50,6 @@
 #include "engine/Audio.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
-#include "profile/SoundManager.h"
 #include "profile/User.h"
 #include "shell/GameApplication.h"
 #endif
@@ -198,11 +198,16 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
 
 // The game scene, built while the player's window opens (the splash shows
 // first all the same: the built scene waits, its hooks unrun, until the
-// splash's load takes it). A screenshot run builds it in its frames, as the
-// load would otherwise: what it pictures and plays keeps its frames.
+// splash's load takes it), and its sounds read and parsed for the sound
+// manager the scene makes when it is taken. A screenshot run builds it in
+// its frames, as the load would otherwise: what it pictures and plays keeps
+// its frames.
 #ifndef __EMSCRIPTEN__
 std::function<void()> PrepareGame(engine::Engine& engine) {
-    return [&engine] { engine.PrepareScene(kGameScene); };
+    return [&engine] {
+        engine.PrepareScene(kGameScene);
+        SoundManager::LoadClipsAhead(engine.GetResources());
+    };
 }
 
 // The start-up timer's view of the window (scripts/startup). With
