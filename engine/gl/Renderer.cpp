@@ -1059,6 +1059,8 @@ void Renderer::Impl::Submit(const DrawList& list) {
     ++frame;
     // Many pictures to place: their rooms are made meanwhile (the worker
     // only reads their pixels, which nothing changes until the frame is sent).
+    // The page has no threads to spare.
+#ifndef __EMSCRIPTEN__
     std::size_t placed = 0;
     for (const PagePlacement& p : list.placements) {
         if (p.texture) placed += static_cast<std::size_t>(p.texture->width) * static_cast<std::size_t>(p.texture->height);
@@ -1077,6 +1079,7 @@ void Renderer::Impl::Submit(const DrawList& list) {
             // No thread to be had: the rooms are made as they are placed.
         }
     }
+#endif
     for (const MeshShape* shape : list.meshUploads) MeshFor(*shape);
     for (const TextureShape* shape : list.textureUploads) TextureFor(shape);
 
