@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -545,7 +546,15 @@ int main(int argc, char** argv) {
         if (windowed && !options->screenshot.empty()) return RunScreenshot(engine, faces, *options, botSettings);
     }
 #ifndef __EMSCRIPTEN__
-    if (windowed) return RunWindow(engine, faces, *options, [&portraits] { portraits = art::PaintPortraitsAhead(); });
+    if (windowed) {
+        // Quitting stops the painting after the portrait being painted.
+        std::atomic<bool> quitting = false;
+        const int code = RunWindow(engine, faces, *options,
+                                   [&portraits, &quitting] { portraits = art::PaintPortraitsAhead(&quitting); });
+        quitting = true;
+        if (portraits.joinable()) portraits.join();
+        return code;
+    }
 #else
     if (windowed) return RunWindow(engine, faces, *options);
 #endif
