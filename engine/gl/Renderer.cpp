@@ -1057,15 +1057,17 @@ void Renderer::Impl::Submit(const DrawList& list) {
     stats.glyphs = list.glyphs;
     stats.vertices = list.Vertices();
     ++frame;
-    // Many pictures to place: their rooms are made meanwhile (the worker
-    // only reads their pixels, which nothing changes until the frame is sent).
-    // The page has no threads to spare.
+    // A first frame of many pictures (it makes a page): their rooms are made
+    // meanwhile (the worker only reads their pixels, which nothing changes
+    // until the frame is sent). Later frames place a few pictures at a time,
+    // as they are first seen, with no thread to start. The browser's page
+    // has no threads to spare.
 #ifndef __EMSCRIPTEN__
     std::size_t placed = 0;
     for (const PagePlacement& p : list.placements) {
         if (p.texture) placed += static_cast<std::size_t>(p.texture->width) * static_cast<std::size_t>(p.texture->height);
     }
-    if (!list.placements.empty() && placed >= roomsAheadPixels) {
+    if (!list.placements.empty() && list.pageCount > static_cast<int>(pages.size()) && placed >= roomsAheadPixels) {
         roomsAhead.resize(list.placements.size());
         try {
             makingRooms = std::async(std::launch::async, [this, &list] {
