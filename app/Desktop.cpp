@@ -36,6 +36,7 @@
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
 #include "engine/Scene.h"
+#include "profile/SoundManager.h"
 #include "shell/Logo.h"
 
 #ifdef __EMSCRIPTEN__
@@ -49,7 +50,6 @@
 #include "engine/Audio.h"
 #include "engine/Widgets.h"
 #include "engine/web/Browser.h"
-#include "profile/SoundManager.h"
 #include "profile/User.h"
 #include "shell/GameApplication.h"
 #endif
@@ -198,11 +198,16 @@ std::optional<Display> OpenDisplay(engine::Engine& engine, const engine::FontFac
 
 // The game scene, built while the player's window opens (the splash shows
 // first all the same: the built scene waits, its hooks unrun, until the
-// splash's load takes it). A screenshot run builds it in its frames, as the
-// load would otherwise: what it pictures and plays keeps its frames.
+// splash's load takes it), and its sounds read and parsed for the sound
+// manager the scene makes when it is taken. A screenshot run builds it in
+// its frames, as the load would otherwise: what it pictures and plays keeps
+// its frames.
 #ifndef __EMSCRIPTEN__
 std::function<void()> PrepareGame(engine::Engine& engine) {
-    return [&engine] { engine.PrepareScene(kGameScene); };
+    return [&engine] {
+        engine.PrepareScene(kGameScene);
+        SoundManager::LoadClipsAhead(engine.GetResources());
+    };
 }
 
 // The start-up timer's view of the window (scripts/startup). With
@@ -696,8 +701,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brimlet_widget(const char* name) {
 }
 #endif
 
-int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options) {
+int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+              const std::function<void()>& lobbyShown) {
 #ifdef __EMSCRIPTEN__
+    (void)lobbyShown;  // the page paints what it needs when it needs it
     std::optional<Display> display = OpenDisplay(engine, faces, options);
     if (!display) return 1;
     engine.SetAudioOutput(engine::OpenAudioOutput());
@@ -716,7 +723,15 @@ int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Opti
     engine::FrameDriver driver(engine, host);
 #ifndef __EMSCRIPTEN__
     std::optional<StartupProbe> probe = StartupProbe::FromEnvironment();
+    bool lobbied = !lobbyShown;
     while (!display->window->CloseRequested() && driver.Frame()) {
+        if (!lobbied) {
+            const GameManager* gm = FindManager(engine);
+            if (gm && gm->GetMenuState() == MenuState::Lobby) {
+                lobbied = true;
+                lobbyShown();
+            }
+        }
         if (probe) probe->Shown(engine);
     }
 #endif

@@ -4,6 +4,8 @@
 // the frame driver (engine/FrameDriver.h), which runs their frames.
 #pragma once
 
+#include <functional>
+
 #include "app/Options.h"
 
 namespace engine {
@@ -14,8 +16,11 @@ struct FontFaces;
 namespace brimlet {
 
 // Plays until the window is closed or the game quits. Returns the exit code
-// (1 when no window can be opened).
-int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options);
+// (1 when no window can be opened). `lobbyShown` runs once, after the first
+// frame of the lobby has been shown: work the lobby's first frame does not
+// need waits for it rather than compete with the start.
+int RunWindow(engine::Engine& engine, const engine::FontFaces& faces, const Options& options,
+              const std::function<void()>& lobbyShown = {});
 
 // Runs `options.frames` frames without a window with `options.taps` and no
 // bot; with --print-scene prints the scene's tree as it then stands.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,6 +44,9 @@
 #include "engine/GameServices.h"
 #include "engine/Messages.h"
 #include "engine/Platform.h"
+#ifndef __EMSCRIPTEN__
+#include "engine/gl/Window.h"
+#endif
 #include "profile/User.h"
 #include "shell/BoardServices.h"
 #include "shell/DisplayNames.h"
@@ -408,6 +412,19 @@ int main(int argc, char** argv) {
         }
     }
     const bool windowed = !options->headless && !options->printScene;
+#ifndef __EMSCRIPTEN__
+    // A thread joined when main returns, whichever way it does.
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    // The GL driver loads while the start reads its fonts and content and
+    // while the window system is asked for a window.
+    std::thread driver = windowed && !options->sim && !options->lint ? engine::gl::LoadDriverAhead() : std::thread();
+    Join joinDriver{driver};
+#endif
 
     engine::EngineConfig config;
     config.systemLanguage = options->language.empty() ? engine::SystemLanguageFromEnvironment() : options->language;
@@ -487,20 +504,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The lobby's slowest pictures and the scenery's meshes are made while the window opens.
+    // The screens' pictures and the scenery's meshes are made while the
+    // window opens. The character portraits (the slowest pictures, which
+    // only the Character panel and the shop show) are painted ahead too:
+    // in a player's window once the lobby is shown, so as not to compete
+    // with its start; in the other windows from the start, as before.
 #ifndef __EMSCRIPTEN__
     std::thread portraits, pictures, blocks;
+    const bool playersWindow = windowed && options->screenshot.empty() && options->replay.empty();
     if (windowed) {
-        portraits = art::PaintPortraitsAhead();
+        if (!playersWindow) portraits = art::PaintPortraitsAhead();
         pictures = PaintScreensAhead();
         blocks = std::thread(art::MakeBlockPartsAhead);
     }
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            if (thread.joinable()) thread.join();
-        }
-    } joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
+    Join joinPortraits{portraits}, joinPictures{pictures}, joinBlocks{blocks};
 #endif
     RegisterScenes(engine);
     double holdUntil = 0.0;
@@ -528,7 +545,19 @@ int main(int argc, char** argv) {
         if (windowed && !options->replay.empty()) return RunReplay(engine, faces, *options, replay);
         if (windowed && !options->screenshot.empty()) return RunScreenshot(engine, faces, *options, botSettings);
     }
+#ifndef __EMSCRIPTEN__
+    if (windowed) {
+        // Quitting stops the painting after the portrait being painted.
+        std::atomic<bool> quitting = false;
+        const int code = RunWindow(engine, faces, *options,
+                                   [&portraits, &quitting] { portraits = art::PaintPortraitsAhead(&quitting); });
+        quitting = true;
+        if (portraits.joinable()) portraits.join();
+        return code;
+    }
+#else
     if (windowed) return RunWindow(engine, faces, *options);
+#endif
 
     if constexpr (kTools) return RunBot(engine, *options, botSettings, config.seed);
     return 0;

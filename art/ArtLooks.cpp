@@ -211,11 +211,11 @@ const engine::Sprite* CharacterPortrait(int look, int pixels) {
 const engine::Sprite* CharacterPortraitLater(int look, int pixels) { return Keep(PortraitName(look, pixels), nullptr); }
 
 #ifndef __EMSCRIPTEN__
-std::thread PaintPortraitsAhead() {
-    return std::thread([] {
+std::thread PaintPortraitsAhead(const std::atomic<bool>* stop) {
+    return std::thread([stop] {
         // One at a time, the lock let go between them: the game's thread
         // asking for a portrait waits for one painting at most.
-        for (int n = 0; n < kLooks; ++n) CharacterPortrait(n);
+        for (int n = 0; n < kLooks && !(stop && stop->load()); ++n) CharacterPortrait(n);
     });
 }
 #endif

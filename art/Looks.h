@@ -7,6 +7,7 @@
 // dressed in it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,12 +51,14 @@ const engine::Sprite* CharacterPortrait(int look, int pixels = 320);
 const engine::Sprite* CharacterPortraitLater(int look, int pixels = 320);
 
 // Paints every look's portrait (at the size the panels ask for) on a thread
-// of its own: the slowest pictures of the lobby, painted while the start
-// has other work (opening the window, the splash). CharacterPortrait finds
-// them made, or waits for the one being painted. The caller joins the
+// of its own: the slowest pictures of the lobby's panels, painted before a
+// panel asks for them (a player's window starts it once the lobby is shown).
+// CharacterPortrait finds them made, or waits for the one being painted.
+// Once `stop` (when given) is set, no further portrait is begun: a game
+// quitting does not wait for pictures nobody will see. The caller joins the
 // thread; only where there are threads (not in the browser).
 #ifndef __EMSCRIPTEN__
-std::thread PaintPortraitsAhead();
+std::thread PaintPortraitsAhead(const std::atomic<bool>* stop = nullptr);
 #endif
 
 // Held while the character's parts, meshes and portraits are made or

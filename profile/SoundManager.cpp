@@ -94,10 +94,27 @@ std::shared_ptr<const engine::AudioClip> LoadClip(const engine::Resources& resou
 }
 }  // namespace
 
-void SoundManager::LoadAudioClips() {
+void SoundManager::LoadClipsAhead(const engine::Resources& resources) {
+    s_clipsAhead.clear();
     for (int k = static_cast<int>(SOUND::SD_BG_GAME); k <= static_cast<int>(SOUND::SD_SFX_COUNTDOWN); ++k) {
         const auto key = static_cast<SOUND>(k);
-        m_clips[key] = LoadClip(GetEngine().GetResources(), ClipPath(key));
+        s_clipsAhead[key] = LoadClip(resources, ClipPath(key));
+    }
+    s_clipsAheadFrom = &resources;
+}
+
+void SoundManager::LoadAudioClips() {
+    const engine::Resources& resources = GetEngine().GetResources();
+    const bool ahead = s_clipsAheadFrom == &resources;
+    s_clipsAheadFrom = nullptr;
+    if (ahead) {
+        m_clips = std::move(s_clipsAhead);
+        s_clipsAhead.clear();
+        return;
+    }
+    for (int k = static_cast<int>(SOUND::SD_BG_GAME); k <= static_cast<int>(SOUND::SD_SFX_COUNTDOWN); ++k) {
+        const auto key = static_cast<SOUND>(k);
+        m_clips[key] = LoadClip(resources, ClipPath(key));
     }
 }
 

@@ -17,6 +17,7 @@
 namespace engine {
 struct AudioClip;
 class AudioSource;
+class Resources;
 }  // namespace engine
 
 namespace brimlet {
@@ -57,6 +58,12 @@ public:
     static const char* ClipPath(SOUND key);
 
     static SoundManager* get();
+    // Reads and parses every clip ahead of the manager's making, on a thread
+    // that has `resources` to itself meanwhile (a player's window, while the
+    // game scene is built beside the opening window); the next manager made
+    // in an engine with these very resources takes them instead of loading
+    // its own. A sound that cannot be played is named here, once.
+    static void LoadClipsAhead(const engine::Resources& resources);
     static bool Bgm() { return s_bgm; }  // true while the music is switched off
     static bool Sfx() { return s_sfx; }  // true while the effects are switched off
 
@@ -89,6 +96,9 @@ private:
     static inline engine::AudioSource* m_sourceBgm = nullptr;
     static inline std::array<engine::AudioSource*, kChannels> m_sources{};
     static inline std::map<SOUND, std::shared_ptr<const engine::AudioClip>> m_clips;
+    // Clips loaded ahead (LoadClipsAhead), and from which resources.
+    static inline std::map<SOUND, std::shared_ptr<const engine::AudioClip>> s_clipsAhead;
+    static inline const engine::Resources* s_clipsAheadFrom = nullptr;
     static inline SOUND s_bgmAsked = SOUND::MAX_SOUNDNUM;  // the music last asked for
     static inline bool s_bgm = false;
     static inline bool s_sfx = false;

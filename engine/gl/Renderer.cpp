@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "engine/DrawList.h"
@@ -364,6 +366,43 @@ void MakeSmallerLevel(std::vector<uint8_t>& rgba, int& w, int& h) {
     h = nh;
 }
 
+// The pixels a picture placed on an interface page takes there, every
+// level back to back from the largest: premultiplied, with a margin of the
+// picture's own edge pixels (`texture` null: the white square). The room is
+// `w` x `h` at level 0 and halves each level (InterfacePages::Room).
+void RoomPixels(const Texture* texture, std::vector<uint8_t>& out, std::vector<uint8_t>& scratch, int& w, int& h) {
+    w = InterfacePages::Room(InterfacePages::kWhiteSide);
+    h = w;
+    if (!texture) {
+        scratch.assign(static_cast<std::size_t>(w * h * 4), 255);
+    } else {
+        const Texture& t = *texture;
+        const int m = InterfacePages::kMargin;
+        w = InterfacePages::Room(t.width + 2 * m);
+        h = InterfacePages::Room(t.height + 2 * m);
+        scratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (int row = 0; row < h; ++row) {
+            const int sy = std::clamp(row - m, 0, t.height - 1);
+            for (int col = 0; col < w; ++col) {
+                const int sx = std::clamp(col - m, 0, t.width - 1);
+                const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(sx)) * 4;
+                const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)) * 4;
+                const unsigned a = t.rgba[from + 3];
+                for (std::size_t k = 0; k < 3; ++k) {
+                    scratch[to + k] = static_cast<uint8_t>((t.rgba[from + k] * a + 127) / 255);
+                }
+                scratch[to + 3] = static_cast<uint8_t>(a);
+            }
+        }
+    }
+    out.assign(scratch.begin(), scratch.end());
+    int lw = w, lh = h;
+    for (int level = 1; level < InterfacePages::kLevels; ++level) {
+        MakeSmallerLevel(scratch, lw, lh);
+        out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(lw) * lh * 4);
+    }
+}
+
 struct MeshVertex {
     float position[3];
     float normal[3];
@@ -408,7 +447,8 @@ void PointInstances(std::size_t first) {
 struct Renderer::Impl {
     Impl(const FontFaces& faces, const RendererConfig& config)
         : builderKept(config.builder ? config.builder : std::make_shared<FrameBuilder>(faces, config.glyphFields)),
-          builder(*builderKept), programCache(config.programCache), askedSamples(config.samples) {}
+          builder(*builderKept), programCache(config.programCache), roomsAheadPixels(config.roomsAheadPixels),
+          askedSamples(config.samples) {}
 
     std::shared_ptr<FrameBuilder> builderKept;
     FrameBuilder& builder;
@@ -473,6 +513,7 @@ struct Renderer::Impl {
     std::size_t quadVboBytes = 0, quadIboBytes = 0;
 
     std::filesystem::path programCache;
+    std::size_t roomsAheadPixels;
     // The multisampled framebuffer frames into the window are drawn in.
     int askedSamples = 0, samples = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
@@ -485,6 +526,15 @@ struct Renderer::Impl {
     GLuint instanceVbo = 0;
     std::size_t instanceVboBytes = 0;
     std::vector<uint8_t> pixelScratch;
+    // The rooms of this frame's placed pictures, each every level back to
+    // back (RoomPixels), when a worker makes them while the scene is drawn.
+    struct Room {
+        int w = 0, h = 0;
+        std::vector<uint8_t> levels;
+    };
+    std::vector<Room> roomsAhead;
+    std::future<void> makingRooms;
+    std::vector<uint8_t> roomScratch;
     uint64_t frame = 0;
 
     bool Init(std::string& error);
@@ -816,41 +866,31 @@ void Renderer::Impl::UploadPlacements(const DrawList& list) {
         pages[i] = grown;
         pageRows[i] = rows;
     }
-    for (const PagePlacement& p : list.placements) {
-        int w = InterfacePages::Room(InterfacePages::kWhiteSide), h = w;
-        if (!p.texture) {
-            pixelScratch.assign(static_cast<std::size_t>(w * h * 4), 255);
+    const bool ahead = makingRooms.valid();
+    if (ahead) makingRooms.get();
+    for (std::size_t i = 0; i < list.placements.size(); ++i) {
+        const PagePlacement& p = list.placements[i];
+        if (p.texture) ++stats.uploads;
+        int roomW = 0, roomH = 0;
+        if (ahead) {
+            roomW = roomsAhead[i].w;
+            roomH = roomsAhead[i].h;
         } else {
-            ++stats.uploads;
-            const Texture& t = *p.texture;
-            const int m = InterfacePages::kMargin;
-            w = InterfacePages::Room(t.width + 2 * m);
-            h = InterfacePages::Room(t.height + 2 * m);
-            pixelScratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-            for (int row = 0; row < h; ++row) {
-                const int sy = std::clamp(row - m, 0, t.height - 1);
-                for (int col = 0; col < w; ++col) {
-                    const int sx = std::clamp(col - m, 0, t.width - 1);
-                    const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(sx)) * 4;
-                    const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)) * 4;
-                    const unsigned a = t.rgba[from + 3];
-                    for (std::size_t k = 0; k < 3; ++k) {
-                        pixelScratch[to + k] = static_cast<uint8_t>((t.rgba[from + k] * a + 127) / 255);
-                    }
-                    pixelScratch[to + 3] = static_cast<uint8_t>(a);
-                }
-            }
+            RoomPixels(p.texture, pixelScratch, roomScratch, roomW, roomH);
         }
+        const uint8_t* levels = ahead ? roomsAhead[i].levels.data() : pixelScratch.data();
         glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(p.page)]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch.data());
-        // The room's own part of each smaller level (InterfacePages).
-        for (int level = 1; level < InterfacePages::kLevels; ++level) {
-            MakeSmallerLevel(pixelScratch, w, h);
+        // The room's own part of each level (InterfacePages).
+        std::size_t at = 0;
+        for (int level = 0; level < InterfacePages::kLevels; ++level) {
+            const int w = roomW >> level, h = roomH >> level;
             glTexSubImage2D(GL_TEXTURE_2D, level, p.x >> level, p.y >> level, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            pixelScratch.data());
+                            levels + at);
+            at += static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
         }
     }
+    roomsAhead.clear();
 }
 
 void Renderer::Impl::UploadAtlas(const GlyphAtlas& atlas) {
@@ -1017,6 +1057,31 @@ void Renderer::Impl::Submit(const DrawList& list) {
     stats.glyphs = list.glyphs;
     stats.vertices = list.Vertices();
     ++frame;
+    // A first frame of many pictures (it makes a page): their rooms are made
+    // meanwhile (the worker only reads their pixels, which nothing changes
+    // until the frame is sent). Later frames place a few pictures at a time,
+    // as they are first seen, with no thread to start. The browser's page
+    // has no threads to spare.
+#ifndef __EMSCRIPTEN__
+    std::size_t placed = 0;
+    for (const PagePlacement& p : list.placements) {
+        if (p.texture) placed += static_cast<std::size_t>(p.texture->width) * static_cast<std::size_t>(p.texture->height);
+    }
+    if (!list.placements.empty() && list.pageCount > static_cast<int>(pages.size()) && placed >= roomsAheadPixels) {
+        roomsAhead.resize(list.placements.size());
+        try {
+            makingRooms = std::async(std::launch::async, [this, &list] {
+                std::vector<uint8_t> scratch;
+                for (std::size_t i = 0; i < list.placements.size(); ++i) {
+                    RoomPixels(list.placements[i].texture, roomsAhead[i].levels, scratch, roomsAhead[i].w,
+                               roomsAhead[i].h);
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the rooms are made as they are placed.
+        }
+    }
+#endif
     for (const MeshShape* shape : list.meshUploads) MeshFor(*shape);
     for (const TextureShape* shape : list.textureUploads) TextureFor(shape);
 

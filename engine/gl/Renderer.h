@@ -12,6 +12,7 @@
 // allocates nothing: the draw list and vertex buffers keep their capacity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -55,6 +56,14 @@ struct RendererConfig {
     // made by the same driver from the same shaders and the driver takes
     // it back; anything else compiles them as usual. Empty: none is kept.
     std::filesystem::path programCache;
+    // A frame that makes an interface page and places pictures of this many
+    // pixels or more on it (the first frame of a screen full of them, the
+    // lobby's) has their rooms (premultiplied, with margins and smaller
+    // levels) made on a worker while it draws its scene and makes the page:
+    // on software GL that drawing first compiles the shaders' variants for
+    // the frame's states, time the worker then has to itself. The pixels
+    // are the same either way.
+    std::size_t roomsAheadPixels = 256 * 256;
 };
 
 // Whether a GL_RENDERER string names a renderer that draws on the CPU

@@ -4,7 +4,13 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#include <limits.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace engine::gl {
 
@@ -12,6 +18,38 @@ namespace {
 std::string g_lastGlfwError;
 void OnGlfwError(int, const char* description) { g_lastGlfwError = description ? description : "unknown error"; }
 }  // namespace
+
+#ifndef __EMSCRIPTEN__
+std::string DriverAheadFile(std::string_view driversPath, std::string_view glxFolder) {
+    std::string_view folder = driversPath.substr(0, driversPath.find(':'));
+    std::string dri;
+    if (folder.empty() && !glxFolder.empty()) {
+        dri = std::string(glxFolder) + "/dri";
+        folder = dri;
+    }
+    if (folder.empty()) return {};
+    std::string file(folder);
+    if (file.back() != '/') file += '/';
+    return file + "swrast_dri.so";
+}
+
+std::thread LoadDriverAhead() {
+    return std::thread([] {
+        const char* path = std::getenv("LIBGL_DRIVERS_PATH");
+        std::string glxFolder;
+        // GLVND loads Mesa's GLX library by this name too: loaded here, it is
+        // the same one, and where it lies says where its drivers are.
+        if (void* glx = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL)) {
+            char origin[PATH_MAX] = {};
+            if (dlinfo(glx, RTLD_DI_ORIGIN, origin) == 0) glxFolder = origin;
+        }
+        const std::string file = DriverAheadFile(path ? path : "", glxFolder);
+        // Kept loaded: the window's context takes it from here (never closed,
+        // as Mesa's loader never closes it either).
+        if (!file.empty()) (void)dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    });
+}
+#endif
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {
     glfwSetErrorCallback(OnGlfwError);

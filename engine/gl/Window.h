@@ -14,6 +14,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/Input.h"
@@ -74,6 +76,25 @@ void QueueInput(const WindowEvent& event, Input& input, Vector2 framebuffer, std
 // high-DPI screen the framebuffer has more pixels than the window has
 // screen coordinates.
 Vector2 CursorToFramebuffer(Vector2 cursor, Vector2 windowSize, Vector2 framebufferSize);
+
+#ifndef __EMSCRIPTEN__
+// The file of the GL driver a window is most likely drawn with: Mesa's
+// software driver in the first folder of `driversPath` (LIBGL_DRIVERS_PATH,
+// folders parted by ':'), else in the "dri" folder beside Mesa's GLX library
+// (`glxFolder`); empty when neither is known. Mesa builds its hardware
+// drivers into the same file as the software one (each driver's name a link
+// to it), so whichever the window's context loads is this one.
+std::string DriverAheadFile(std::string_view driversPath, std::string_view glxFolder);
+
+// Loads the driver of DriverAheadFile on a thread of its own, as Mesa's own
+// loader will (linked now, its symbols shared), so that Window::Open finds
+// it loaded: about a fifth of the time a window takes to open is the
+// driver's loading and linking (the compiler it brings), which the start can
+// spend on other work. Nothing happens without Mesa; a driver loaded and
+// then not used only costs memory. The caller joins the thread before the
+// program ends.
+std::thread LoadDriverAhead();
+#endif
 
 class Window {
 public:

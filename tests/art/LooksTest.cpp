@@ -2,6 +2,7 @@
 // courses' previews drawn from their pattern files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -85,6 +86,19 @@ TEST(Looks, ThePortraitDrawsTheLooksMesh) {
         seen.insert(t.rgba);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(brimlet::art::kLooks));
+}
+
+// A thread told to stop begins no portrait; the panels then paint their own
+// when they show, the same pictures.
+TEST(Looks, PortraitsAheadBeginNoneOnceToldToStop) {
+    const engine::Sprite* later = brimlet::art::CharacterPortraitLater(0);
+    ASSERT_NE(later, nullptr);
+    if (later->texture) GTEST_SKIP() << "painted by an earlier test in this process";
+    const std::atomic<bool> stop = true;
+    brimlet::art::PaintPortraitsAhead(&stop).join();
+    EXPECT_EQ(later->texture, nullptr) << "painted after being told to stop";
+    EXPECT_EQ(brimlet::art::CharacterPortrait(0), later);
+    ASSERT_NE(later->texture, nullptr);
 }
 
 // The portraits painted ahead on their own thread are the ones the panels

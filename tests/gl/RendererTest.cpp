@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,6 +370,53 @@ TEST_F(GlRenderer, PicturesOnSharedPagesShowTheirOwnPixels) {
     EXPECT_TRUE(Near(At(275, kH - 375), {0, 200, 0}, 2));
     Draw();
     EXPECT_EQ(m_renderer->Stats().uploads, 0);
+    for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
+}
+
+TEST_F(GlRenderer, PicturesPlacedFromAWorkerShowTheSamePixels) {
+    SceneObject* canvas = &AddCanvas()->Object();
+    // Pictures for the pages, partly see-through (premultiplied when placed),
+    // each drawn at its size and at a quarter of it (read from the smaller
+    // levels), over a dark square so their see-through parts show.
+    AddWidget<engine::Image>(canvas, {0, 0}, {720, 1280})->color = {0.1f, 0.1f, 0.2f, 1};
+    std::vector<std::unique_ptr<engine::Sprite>> sprites;
+    for (int i = 0; i < 5; ++i) {
+        auto texture = std::make_shared<engine::Texture>();
+        texture->width = 90 + 14 * i;
+        texture->height = 70 + 9 * i;
+        for (int y = 0; y < texture->height; ++y) {
+            for (int x = 0; x < texture->width; ++x) {
+                texture->rgba.insert(texture->rgba.end(),
+                                     {static_cast<uint8_t>(x * 255 / texture->width), static_cast<uint8_t>(y * 255 / texture->height),
+                                      static_cast<uint8_t>(50 * i), static_cast<uint8_t>((x / 7 + y / 5) % 3 == 0 ? 0 : 90 + 40 * i)});
+            }
+        }
+        sprites.push_back(std::make_unique<engine::Sprite>(engine::Sprite{.texture = texture}));
+        const auto w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
+        AddWidget<engine::Image>(canvas, {20, 20.0f + 240.0f * i}, {w * 2, h * 2})->sprite = sprites.back().get();
+        AddWidget<engine::Image>(canvas, {500, 20.0f + 240.0f * i}, {w / 2, h / 2})->sprite = sprites.back().get();
+    }
+    // One renderer makes every room on a worker, one as each is placed.
+    std::vector<uint8_t> frames[2];
+    for (int k = 0; k < 2; ++k) {
+        engine::gl::RendererConfig config;
+        config.roomsAheadPixels = k == 0 ? 0 : std::numeric_limits<std::size_t>::max();
+        std::string error;
+        auto renderer = engine::gl::Renderer::Create(m_faces, config, error);
+        ASSERT_TRUE(renderer) << error;
+        m_target->Bind();
+        renderer->Render(Scene(), {kW, kH});
+        m_target->Read(frames[k]);
+        EXPECT_EQ(renderer->Stats().uploads, 5) << k;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
+    EXPECT_EQ(differing, 0u);
+    // The pictures are there: the first's middle is neither the dark square nor the sky.
+    m_pixels = frames[0];
+    const Rgb middle = At(10 + 45, kH - (10 + 35));
+    EXPECT_FALSE(Near(middle, Expect({0.1f, 0.1f, 0.2f, 1}), 10));
     for (auto* root : Scene().Roots()) root->SetActive(false);  // before the sprites go
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Messages.h"
+#include "engine/Resources.h"
 #include "profile/SoundManager.h"
 
 namespace {
@@ -135,6 +136,44 @@ TEST_F(ProfileSound, AnUnplayableSoundFileIsNamedOnceAndTheRestPlays) {
     SoundManager::Play(SOUND::SD_SFX_CLICK, false);
     EXPECT_TRUE(Channel(0).IsPlaying()) << "the other sounds play";
 }
+
+// Clips loaded ahead are taken by the next manager made with the same
+// resources, once; with other resources, or the second time, the manager
+// loads its own.
+struct AheadCase {
+    const char* name;
+    bool sameResources;
+    bool twice;  // a second manager is made after the first
+    float musicSeconds;  // what the (last) manager's music lasts
+};
+
+class ProfileSoundAhead : public ProfileSound, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(ProfileSoundAhead, TheNextManagerOfTheSameResourcesTakesThemOnce) {
+    const AheadCase& c = GetParam();
+    engine::Resources other;
+    other.Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), Wav(5.0f));
+    SoundManager::LoadClipsAhead(c.sameResources ? engine.GetResources() : other);
+    // The music changes after the clips were loaded: a manager loading its own reads this one.
+    engine.GetResources().Put(SoundManager::ClipPath(SOUND::SD_BG_GAME), Wav(3.0f));
+    Start();
+    if (c.twice) {
+        engine.GetScene().Destroy(&SoundManager::get()->Object());
+        engine.Step(1.0f / 60.0f);
+        Start();
+    }
+    SoundManager::PlayBGM(SOUND::SD_BG_GAME, true);
+    ASSERT_TRUE(Music().clip);
+    EXPECT_NEAR(Music().clip->Length(), c.musicSeconds, 0.01f);
+    SoundManager::Play(SOUND::SD_SFX_CLICK, false);
+    EXPECT_TRUE(Channel(0).IsPlaying()) << "the effects came with the music";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ProfileSoundAhead,
+                         ::testing::Values(AheadCase{"Taken", true, false, 2.0f},
+                                           AheadCase{"OtherResourcesLoadTheirOwn", false, false, 3.0f},
+                                           AheadCase{"TakenOnlyOnce", true, true, 3.0f}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ProfileSound, MusicRestartsOnlyWhenForcedOrForAnotherClip) {
     Start();
