@@ -100,7 +100,7 @@ RoutineHandle Scheduler::Start(Component* owner, Routine routine) {
     return RoutineHandle{id};
 }
 
-bool Scheduler::Resume(Entry& e) {
+ENGINE_FRAME_CODE bool Scheduler::Resume(Entry& e) {
     const uint32_t previous = m_runningId;
     m_runningId = e.id;
     e.handle.resume();

@@ -60,7 +60,7 @@ void StageManager::Shift(engine::Vector3 offset) {
     }
 }
 
-engine::Routine StageManager::Sun() {
+ENGINE_FRAME_CODE engine::Routine StageManager::Sun() {
     bool turn = false;
     time.Start(GetTime());
     while (true) {
