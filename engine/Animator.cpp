@@ -116,7 +116,8 @@ Animator::Animator(const Animator& other)
       m_bools(other.m_bools),
       m_state(other.m_state),
       m_time(other.m_time),
-      m_speed(other.m_speed) {
+      m_speed(other.m_speed),
+      m_lines(other.m_lines) {  // the same plan: its state's data lies where it did
     // The copy's tracks name the copy's children: looked up afresh, into
     // room made now so that the first sampling allocates nothing.
     if (m_plan) m_bindings.reserve(m_plan->tracks.size());
