@@ -503,10 +503,20 @@ std::shared_ptr<engine::Mesh> CharacterMesh(int look) {
     return slot;
 }
 
-ENGINE_FRAME_CODE void CharacterLook::OnLateUpdate() {
+void CharacterLook::OnLateUpdate() {
     const GameApplication* app = GameApplication::get();
     const int look = app ? app->GetUser().Look() : 0;
     if (look != m_shown) Wear(look);
+    if (app && !m_watched) {
+        m_watched = &app->GetUser();
+        m_watched->WatchLook([this] { SetLateUpdating(true); });
+    }
+    if (m_watched) SetLateUpdating(false);
+}
+
+void CharacterLook::OnDestroy() {
+    if (m_watched) m_watched->WatchLook({});
+    m_watched = nullptr;
 }
 
 [[gnu::noinline]] void CharacterLook::Wear(int look) {

@@ -22,6 +22,7 @@ struct Sprite;
 
 namespace brimlet {
 class Patterns;
+class User;
 }
 
 namespace brimlet::art {
@@ -73,17 +74,23 @@ const engine::Sprite* CoursePreviewLater(int number);
 
 // Keeps the character's model in the look the profile says is worn. It sits
 // on the model object; it swaps the merged mesh (or, before the merge, the
-// parts' meshes) when the worn look changes.
+// parts' meshes) when the worn look changes. It looks at the profile in its
+// first late update and then rests, woken by the profile when the look
+// changes, so the new look is worn in that frame's late update.
 class CharacterLook : public engine::ComponentOf<CharacterLook> {
 public:
+    CharacterLook() = default;
+    CharacterLook(const CharacterLook& other) : ComponentOf(other) {}  // a copy watches for itself
     int Shown() const { return m_shown; }
 
 protected:
     void OnLateUpdate() override;
+    void OnDestroy() override;
 
 private:
     void Wear(int look);  // gives the parts and the whole the look's meshes
     int m_shown = 0;
+    User* m_watched = nullptr;  // the profile whose look wakes this
 };
 
 }  // namespace brimlet::art

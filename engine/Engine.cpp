@@ -48,6 +48,7 @@ ENGINE_FRAME_CODE void Engine::Step(float frameDuration) {
         m_scene->RunFixedUpdates();
         m_time.EndFixedStep();
     }
+    if (m_gameServices && m_gameServices->Waiting()) m_gameServices->Poll();
     m_scene->RunUpdates();
     m_scheduler->RunDelayedCalls();
     m_scheduler->ResumeRoutines();

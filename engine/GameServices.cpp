@@ -40,6 +40,7 @@ LocalGameServices::LocalGameServices(Config config)
     // Without the game's header no file could tell this game's boards from another's.
     assert((m_file.empty() || !m_header.empty()) && "boards kept in a file need their game's header");
     if (!CleanField(m_player) || m_player.empty()) m_player = "Player";
+    SetWaiting(false);  // every callback runs inside the call that asked
     Load();
 }
 

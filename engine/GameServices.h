@@ -44,9 +44,17 @@ public:
         (void)replay;
     }
     // Hands the answers that have arrived to their callbacks, on the caller's
-    // thread; the game calls it once a frame. Clients that answer at once
-    // have nothing to do.
+    // thread; the engine's step calls it once a frame while `Waiting`.
     virtual void Poll() {}
+    // Whether answers may still come: a client that answers at once says
+    // no, and the engine never polls it.
+    bool Waiting() const { return m_waiting; }
+
+protected:
+    void SetWaiting(bool waiting) { m_waiting = waiting; }
+
+private:
+    bool m_waiting = true;
 };
 
 struct LeaderboardEntry {

@@ -272,6 +272,15 @@ ENGINE_FRAME_CODE void Scene::PrefetchFrame() const {
         }
     }
     for (const Component* c : m_animators.items) static_cast<const Animator*>(c)->PrefetchStep();
+    // Their objects: the scene link each hook's clock goes through, and the
+    // placement most of them read or set.
+    for (const HookList* list : lists) {
+        for (const Component* c : list->items) {
+            const auto* object = reinterpret_cast<const char*>(c->m_object);
+            __builtin_prefetch(object);
+            __builtin_prefetch(object + 64);
+        }
+    }
 }
 
 ENGINE_FRAME_CODE void Scene::RunUpdates() {

@@ -69,8 +69,10 @@ public:
     // Asks for every listed component's memory at once, so the walks that
     // follow find it on the way instead of waiting on each in turn.
     void PrefetchFrame() const;
-    // The lists themselves, the first step of that.
+    // The lists themselves, the first step of that, and the engine's link
+    // (what `Component::GetTime` goes through).
     void PrefetchLists() const {
+        __builtin_prefetch(this);
         const auto* from = reinterpret_cast<const char*>(&m_starts);
         const auto* to = reinterpret_cast<const char*>(&m_animators + 1);
         for (const char* line = from; line < to; line += 64) __builtin_prefetch(line);

@@ -90,6 +90,7 @@ bool User::BuyLook(int32_t look, int32_t price) {
     m_Look = look;
     if (s_journal) s_journal("look", Values());
     m_store.SetAll({{kGoldKey, m_Gold}, {kLooksOwnedKey, m_LooksOwned}, {kLookKey, m_Look}});
+    if (m_lookWatcher) m_lookWatcher();
     return true;
 }
 
@@ -98,6 +99,7 @@ bool User::WearLook(int32_t look) {
     if (look == m_Look) return true;
     m_Look = look;
     m_store.Set(kLookKey, m_Look);
+    if (m_lookWatcher) m_lookWatcher();
     return true;
 }
 

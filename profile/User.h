@@ -87,6 +87,10 @@ public:
     bool BuyLook(int32_t look, int32_t price);
     // Wears an owned look (refused, false, for one not owned).
     bool WearLook(int32_t look);
+    // Told whenever the worn look changes (bought, or changed into), after
+    // the change. One watcher: the character's model; empty for none.
+    using LookWatcher = std::function<void()>;
+    void WatchLook(LookWatcher watcher) { m_lookWatcher = std::move(watcher); }
 
     // Courses.
     int32_t Course() const { return m_Course; }
@@ -123,6 +127,7 @@ private:
 
     static inline Journal s_journal;
     engine::KeyValueStore& m_store;
+    LookWatcher m_lookWatcher;
     int32_t m_gold = 0;  // what the last finished run pays
     int32_t m_Gold = 0;
     int32_t m_PreGold = 0;

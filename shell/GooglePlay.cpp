@@ -1,7 +1,6 @@
 #include "shell/GooglePlay.h"
 
 #include "engine/Engine.h"
-#include "engine/FrameCode.h"
 #include "engine/GameServices.h"
 
 namespace brimlet {
@@ -13,10 +12,6 @@ void GooglePlay::OnStart() {
     if (!client) return;
     client->Initialize(engine::GameServicesClient::Configuration{.requestIdToken = true});
     client->Activate();
-}
-
-ENGINE_FRAME_CODE void GooglePlay::OnUpdate() {
-    if (engine::GameServicesClient* client = Client()) client->Poll();
 }
 
 bool GooglePlay::Authenticated() const { return Client() && Client()->IsAuthenticated(); }

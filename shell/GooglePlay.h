@@ -34,8 +34,6 @@ public:
 
 protected:
     void OnStart() override;
-    // The client's answers arrive on the game's thread here, once a frame.
-    void OnUpdate() override;
 
 private:
     engine::GameServicesClient* Client() const;

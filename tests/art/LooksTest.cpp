@@ -37,10 +37,13 @@ TEST_F(RunLook, TheModelDrawsTheLookWornFromTheNextFrame) {
     // Bought (free here) and worn, then the first look worn again.
     ASSERT_TRUE(Profile().BuyLook(3, 0));
     ASSERT_TRUE(Profile().BuyLook(4, 0));
+    const auto* dresser = engine->GetScene().FindWithTag(brimlet::kPlayerTag)->FindChild("Model")
+                              ->GetComponent<brimlet::art::CharacterLook>();
     for (int32_t look : {3, 4, 0}) {
         ASSERT_TRUE(Profile().WearLook(look));
         Frames(1);
         EXPECT_EQ(ModelMesh(), brimlet::art::CharacterMesh(look).get()) << look;
+        EXPECT_FALSE(dresser->LateUpdating()) << "between changes of look it rests";
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
+#include "engine/GameServices.h"
 #include "engine/Widgets.h"
 #include "tests/common/EngineFakes.h"
 
@@ -147,6 +148,41 @@ TEST_F(EngineLifecycle, StartRunsOnceBeforeTheFirstUpdateAndAllStartsPrecedeTheF
     EXPECT_EQ(Take(), (HookLog{"A.OnStart", "B.OnStart", "A.OnUpdate", "B.OnUpdate", "A.OnLateUpdate", "B.OnLateUpdate"}));
     eng.Step(kFrame);
     EXPECT_EQ(Take(), (HookLog{"A.OnUpdate", "B.OnUpdate", "A.OnLateUpdate", "B.OnLateUpdate"}));
+}
+
+// A services client that writes down each poll, and may say it waits for nothing.
+class PolledServices final : public engine::GameServicesClient {
+public:
+    explicit PolledServices(HookLog* log) : m_log(log) {}
+    void Initialize(const Configuration&) override {}
+    void Activate() override {}
+    bool IsActive() const override { return true; }
+    void Authenticate(std::function<void(bool)> done) override { done(false); }
+    bool IsAuthenticated() const override { return false; }
+    std::string GetIdToken() const override { return {}; }
+    void SignOut() override {}
+    void ReportScore(int64_t, const std::string&, std::function<void(bool)> done) override { done(false); }
+    void ShowLeaderboard(const std::string&) override {}
+    void Poll() override { m_log->push_back("services.Poll"); }
+    using GameServicesClient::SetWaiting;
+
+private:
+    HookLog* m_log;
+};
+
+TEST_F(EngineLifecycle, ServicesArePolledOnceAFrameBeforeTheUpdatesWhileTheyWait) {
+    auto client = std::make_unique<PolledServices>(&log);
+    PolledServices* services = client.get();
+    eng.SetGameServices(std::move(client));
+    Load([&](engine::Scene& s) { AddSpy(s.CreateObject("A"), "A", hooks::kStart | hooks::kUpdate); });
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"A.OnStart", "services.Poll", "A.OnUpdate"}));
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"services.Poll", "A.OnUpdate"}));
+    services->SetWaiting(false);
+    eng.Step(kFrame);
+    EXPECT_EQ(Take(), (HookLog{"A.OnUpdate"})) << "a client with nothing to come is not polled";
+    EXPECT_FALSE(engine::LocalGameServices().Waiting()) << "the local client answers inside each call";
 }
 
 TEST_F(EngineLifecycle, ObjectCreatedDuringUpdateStartsAndUpdatesFromTheNextFrame) {

@@ -407,6 +407,24 @@ TEST_F(ProfileUser, OnlyOwnedLooksAreWornAndLookZeroIsEveryones) {
     EXPECT_TRUE(user.WearLook(0));
 }
 
+TEST_F(ProfileUser, TheLookWatcherIsToldOfEachChangeOfLookAndNothingElse) {
+    store.Set(User::kGoldKey, 3000);
+    User user(store);
+    int told = 0;
+    user.WatchLook([&] { ++told; });
+    EXPECT_FALSE(user.WearLook(2));
+    EXPECT_FALSE(user.BuyLook(1, 3001));
+    EXPECT_TRUE(user.WearLook(0)) << "the look worn already";
+    EXPECT_EQ(told, 0);
+    ASSERT_TRUE(user.BuyLook(2, 1000));
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(user.WearLook(0));
+    EXPECT_EQ(told, 2);
+    user.WatchLook({});
+    ASSERT_TRUE(user.WearLook(2));
+    EXPECT_EQ(told, 2) << "no watcher, nobody told";
+}
+
 TEST_F(ProfileUser, ADamagedStoreWearsNoLookItDoesNotOwn) {
     // Worn but not owned, owned bits past the last look, a course out of range.
     store.SetAll({{User::kLookKey, 3}, {User::kLooksOwnedKey, 0x7FFFFFF4}, {User::kCourseKey, 9},
