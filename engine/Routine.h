@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Stamp.h"
+
 namespace engine {
 
 class Component;
@@ -99,6 +101,20 @@ struct WaitSeconds {
     float seconds = 0.0f;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+// Suspends until `stamp.Beyond(time, seconds)` holds, the frame the guard
+// `if (stamp.Beyond(...))` polled once a frame would have found it; the
+// scheduler tests it without resuming the routine.
+struct WaitBeyond {
+    const Stamp& stamp;
+    float seconds = 0.0f;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().waitStart = stamp.BeyondFrom(seconds);
+        h.promise().waitSeconds = 0.0f;
+    }
     void await_resume() const noexcept {}
 };
 

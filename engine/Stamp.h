@@ -12,6 +12,11 @@
 // have. A stamp never started counts from game time zero.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/Time.h"
 
 namespace engine {
@@ -26,6 +31,26 @@ public:
     bool After(const Time& time, float seconds) const { return Since(time) >= seconds; }
     bool Within(const Time& time, float seconds) const { return Since(time) <= seconds; }
     bool Beyond(const Time& time, float seconds) const { return Since(time) > seconds; }
+
+    // The earliest reading of the frame clock (`Time::PreciseNow`) at which
+    // `Beyond(time, seconds)` holds, found once, so that a routine can wait
+    // for it (`WaitBeyond`) instead of asking every frame. Infinite for a
+    // wait that never ends.
+    double BeyondFrom(float seconds) const {
+        constexpr float kUp = std::numeric_limits<float>::infinity();
+        float at = m_start + seconds;
+        if (!std::isfinite(at)) return std::numeric_limits<double>::infinity();
+        // The smallest float clock reading past the boundary, as `Since`
+        // subtracts (rounding keeps the difference in step with the reading).
+        while (!(at - m_start > seconds)) at = std::nextafter(at, kUp);
+        for (float lower = std::nextafter(at, -kUp); lower - m_start > seconds; lower = std::nextafter(at, -kUp)) at = lower;
+        // The clock is a double read as the nearest float: from the midpoint
+        // with the float below, which rounds to the even one of the two.
+        const float below = std::nextafter(at, -kUp);
+        const double mid = (static_cast<double>(below) + static_cast<double>(at)) / 2.0;
+        const bool even = (std::bit_cast<std::uint32_t>(at) & 1u) == 0;
+        return even ? mid : std::nextafter(mid, std::numeric_limits<double>::infinity());
+    }
 
 private:
     float m_start = 0.0f;  // game time when started, seconds

@@ -60,16 +60,14 @@ void StageManager::Shift(engine::Vector3 offset) {
     }
 }
 
-ENGINE_FRAME_CODE engine::Routine StageManager::Sun() {
+engine::Routine StageManager::Sun() {
     bool turn = false;
     time.Start(GetTime());
     while (true) {
-        if (time.Beyond(GetTime(), kSunPeriod)) {
-            time.Start(GetTime());
-            turn = !turn;
-            if (m_animator) m_animator->SetBool("isSun", turn);
-        }
-        co_await engine::NextFrame{};
+        co_await engine::WaitBeyond{time, kSunPeriod};
+        time.Start(GetTime());
+        turn = !turn;
+        if (m_animator) m_animator->SetBool("isSun", turn);
     }
 }
 

@@ -1,11 +1,14 @@
 // Routines and delayed calls: when they run, wait, stop and end.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Stamp.h"
 #include "tests/common/EngineFakes.h"
 
 namespace {
@@ -256,6 +259,89 @@ INSTANTIATE_TEST_SUITE_P(
                       // would come out just short of the wait.
                       WaitCase{"TenthSecondAfterFourteenFrames", 1.0f / 60.0f, 14, 0.1f, 6}),
     [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
+
+// A guard polled once a frame, and the same guard waited for.
+engine::Routine PollBeyond(std::vector<uint64_t>* acted, const engine::Time* time, float period) {
+    engine::Stamp stamp;
+    stamp.Start(*time);
+    while (true) {
+        if (stamp.Beyond(*time, period)) {
+            stamp.Start(*time);
+            acted->push_back(time->FrameCount());
+        }
+        co_await engine::NextFrame{};
+    }
+}
+engine::Routine AwaitBeyond(std::vector<uint64_t>* acted, const engine::Time* time, float period) {
+    engine::Stamp stamp;
+    stamp.Start(*time);
+    while (true) {
+        co_await engine::WaitBeyond{stamp, period};
+        stamp.Start(*time);
+        acted->push_back(time->FrameCount());
+    }
+}
+
+struct BeyondCase {
+    const char* name;
+    float frame;
+    float period;
+    double startAt;  // game time when the routines start
+};
+
+class EngineRoutineBeyond : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(EngineRoutineBeyond, WaitBeyondResumesInTheFrameThePolledGuardActs) {
+    const BeyondCase& c = GetParam();
+    engine::Engine eng;
+    Spy* owner = eng.GetScene().CreateObject("O")->AddComponent<Spy>("O", nullptr, 0u);
+    eng.GetTime().Restore({.now = c.startAt, .fixedNow = c.startAt});
+    eng.Step(c.frame);
+    std::vector<uint64_t> polled, waited;
+    owner->StartRoutine(PollBeyond(&polled, &eng.GetTime(), c.period));
+    owner->StartRoutine(AwaitBeyond(&waited, &eng.GetTime(), c.period));
+    for (int i = 0; i < 3000; ++i) eng.Step(c.frame);
+    EXPECT_GE(polled.size(), 3u);
+    EXPECT_EQ(waited, polled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineWaits, EngineRoutineBeyond,
+    ::testing::Values(BeyondCase{"SunAtSixtyHertz", 1.0f / 60.0f, 5.0f, 0.0},
+                      BeyondCase{"SunAtFiftyHertz", 0.02f, 5.0f, 0.0},
+                      BeyondCase{"ExactMultipleOfTheFrame", 0.05f, 0.1f, 0.0},
+                      BeyondCase{"UnevenFrames", 0.0173f, 0.25f, 3.7},
+                      // Far into a session a float clock has few digits left
+                      // for the difference; both must round alike.
+                      BeyondCase{"AnHourIn", 1.0f / 60.0f, 0.5f, 3600.0},
+                      BeyondCase{"ADayIn", 1.0f / 60.0f, 5.0f, 86400.0}),
+    [](const ::testing::TestParamInfo<BeyondCase>& p) { return std::string(p.param.name); });
+
+TEST(EngineStamp, BeyondFromIsTheFirstClockReadingAtWhichBeyondHolds) {
+    engine::Time time;
+    for (const double start : {0.0, 0.3, 17.1, 1000.25, 86399.9}) {
+        for (const float seconds : {0.0f, 0.1f, 5.0f, 0.25f}) {
+            time.Restore({.now = start, .fixedNow = start});
+            engine::Stamp stamp;
+            stamp.Start(time);
+            const double from = stamp.BeyondFrom(seconds);
+            // Each float reading near the boundary, the midpoints between
+            // them and the doubles either side of those.
+            const float near = static_cast<float>(from);
+            float f = near;
+            for (int k = 0; k < 6; ++k) f = std::nextafter(f, -1e30f);
+            for (int k = 0; k < 12; ++k, f = std::nextafter(f, 1e30f)) {
+                const double mid = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2.0;
+                for (const double now : {static_cast<double>(f), mid, std::nextafter(mid, -1e300), std::nextafter(mid, 1e300)}) {
+                    time.Restore({.now = now, .fixedNow = now});
+                    EXPECT_EQ(now >= from, stamp.Beyond(time, seconds)) << start << " + " << seconds << " at " << now;
+                }
+            }
+        }
+    }
+    engine::Stamp stamp;
+    EXPECT_EQ(stamp.BeyondFrom(std::numeric_limits<float>::infinity()), std::numeric_limits<double>::infinity());
+}
 
 TEST_F(EngineRoutines, WaitSecondsCountsGameTimeSoItStopsWhilePaused) {
     owner->StartRoutine(WaitThenLog(&log, "woke", 0.1f));
