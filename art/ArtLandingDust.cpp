@@ -12,6 +12,7 @@ namespace brimlet {
 
 void LandingDust::OnCreate() {
     if (engine::SceneObject* parent = Object().Parent()) m_player = parent->GetComponent<Player>();
+    if (m_player) m_player->WakeOnStateChange(this);
     m_puff = Object().Child(0);
     if (m_puff) {
         m_renderer = m_puff->GetComponent<engine::MeshRenderer>();
@@ -33,13 +34,22 @@ ENGINE_FRAME_CODE void LandingDust::OnLateUpdate() {
     } else if (m_time >= 0.0f) {
         m_time += GetTime().Delta();
     }
-    if (m_time < 0.0f) return;
+    if (m_time < 0.0f) {
+        SetLateUpdating(false);  // until the character's state changes
+        return;
+    }
     if (m_time >= m_life) {
         m_time = -1.0f;
         m_puff->SetActive(false);
+        SetLateUpdating(false);
         return;
     }
     Pose(m_time / m_life);
+}
+
+void LandingDust::OnDestroy() {
+    if (m_player) m_player->WakeOnStateChange(nullptr);
+    m_player = nullptr;
 }
 
 ENGINE_FRAME_CODE void LandingDust::Pose(float t) {

@@ -1,7 +1,8 @@
 // A little ring of dust where the character lands: it spreads and fades in a
 // moment, and stays on the spot while the character hops on. It sits on a
-// child of the character, watches the character's state after every frame
-// and plays on each landing (a hop that ends standing, or the drop back onto
+// child of the character, looks at the character's state after each frame
+// the state was set in (resting between, unless a puff is playing) and
+// plays on each landing (a hop that ends standing, or the drop back onto
 // the course after a continue); a wrong landing, which ends in a fall, raises
 // no dust.
 #pragma once
@@ -31,6 +32,7 @@ public:
 protected:
     void OnCreate() override;
     void OnLateUpdate() override;
+    void OnDestroy() override;
 
 private:
     void Pose(float t);

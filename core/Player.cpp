@@ -76,7 +76,7 @@ ENGINE_FRAME_CODE void Player::Stop() {
 
 [[gnu::noinline]] void Player::TakeOff() {
     PlayState(GetAnimiationState(), 0.0f);
-    m_state = State::Move;
+    SetState(State::Move);
     m_curRnL = m_endRnL;
     m_endRnL = RnL::None;
     const Vector3 p = GetTransform().Position();
@@ -92,7 +92,7 @@ ENGINE_FRAME_CODE void Player::Move() {
     GetTransform().SetPosition(p);
     if (p == m_target) {
         if (m_manager->AfterMovement(m_Jump)) {
-            m_state = State::Stop;
+            SetState(State::Stop);
         } else {
             Failed(REASON::Wrong);
         }
@@ -103,7 +103,7 @@ void Player::Fall() {
     const Vector3 p = Vector3::MoveTowards(GetTransform().Position(), m_target, 5.0f * GetTime().Delta());
     GetTransform().SetPosition(p);
     if (p.y <= -0.5f) {
-        m_state = State::Finish;
+        SetState(State::Finish);
         m_finishTime.Start(GetTime());
         PlayState(m_curRnL == RnL::Left ? m_jumpDeadL : m_jumpDeadR, Animator::kNoStartTime);
     }
@@ -111,7 +111,7 @@ void Player::Fall() {
 
 void Player::Finish() {
     if (m_finishTime.Beyond(GetTime(), 1.0f)) {
-        m_state = State::None;
+        SetState(State::None);
         m_manager->SwitchMenuState(MenuState::Result);
     }
 }
@@ -119,7 +119,7 @@ void Player::Finish() {
 void Player::Regen() {
     const Vector3 p = Vector3::MoveTowards(GetTransform().Position(), m_target, 2.0f * GetTime().Delta());
     GetTransform().SetPosition(p);
-    if (p.y <= 0.0f) m_state = State::Stop;
+    if (p.y <= 0.0f) SetState(State::Stop);
 }
 
 int32_t Player::GetAnimiationState() {
@@ -150,7 +150,7 @@ void Player::Init() {
     m_Jump = 1;
     m_Count = 0;
     m_Double = 1;
-    m_state = State::Stop;
+    SetState(State::Stop);
     m_curRnL = RnL::None;
     m_endRnL = RnL::None;
     m_reason = REASON::None;
@@ -192,7 +192,7 @@ bool Player::IsBreaking() {
 void Player::Failed(REASON reason) {
     m_manager->Directing();
     m_reason = reason;
-    m_state = State::Fall;
+    SetState(State::Fall);
     const Vector3 p = GetTransform().Position();
     m_target = Vector3{p.x, p.y - 0.5f, p.z};
     SoundManager::Play(SOUND::SD_SFX_GAMEOVER, false);
@@ -210,7 +210,7 @@ void Player::Continue() {
     const float x = lane == RnL::Left ? -GameDef::TILE_HALF : GameDef::TILE_HALF;
     GetTransform().SetPosition(Vector3{x, 0.5f, p.z});
     m_bGameStart = false;
-    m_state = State::Regen;
+    SetState(State::Regen);
     m_curRnL = lane;
     m_endRnL = RnL::None;
     m_reason = REASON::None;

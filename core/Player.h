@@ -46,6 +46,10 @@ public:
 
     RnL CurRnL() const { return m_curRnL; }  // the lane stood in or hopped into
     State GetState() const { return m_state; }
+    // Woken (its late update switched back on) whenever the state is set:
+    // a component that only follows the state (the landing's dust) rests
+    // in between. One follower; null for none.
+    void WakeOnStateChange(engine::Component* follower) { m_stateFollower = follower; }
     REASON Reason() const { return m_reason; }
     engine::Vector3 Target() const { return m_target; }
     float Speed() const { return m_speed; }
@@ -94,10 +98,15 @@ private:
     int32_t GetAnimiationState();
     SOUND GetSoundKey() const;
     void PlayState(int32_t hash, float normalizedTime);
+    void SetState(State state) {
+        m_state = state;
+        if (m_stateFollower) m_stateFollower->SetLateUpdating(true);
+    }
 
     GameManager* m_manager = nullptr;
     User* m_user = nullptr;
     State m_state = State::None;
+    engine::Component* m_stateFollower = nullptr;
     RnL m_curRnL = RnL::None;
     RnL m_endRnL = RnL::None;
     REASON m_reason = REASON::None;

@@ -17,6 +17,7 @@
 
 #include "art/Animations.h"
 #include "art/Art.h"
+#include "art/ArtLandingDust.h"
 #include "art/ArtTileLook.h"
 #include "core/GameDef.h"
 #include "engine/Render.h"
@@ -721,6 +722,10 @@ TEST_F(ArtLandingDust, RisesWhereTheCharacterLandsStaysThereAndSettles) {
     EXPECT_FLOAT_EQ(Puff()->GetTransform().LocalScale().x, firstSize);
     Seconds(0.5f);
     EXPECT_FALSE(Puff()->ActiveSelf()) << "gone within half a second";
+    const auto* dust = Player().Object().FindChild("Dust")->GetComponent<brimlet::LandingDust>();
+    EXPECT_FALSE(dust->LateUpdating()) << "settled, it rests until the character's state changes";
+    HopTo(NextTile()->GetRnL());
+    EXPECT_TRUE(Puff()->ActiveSelf()) << "woken by the hop, it plays at the landing";
 }
 
 TEST_F(ArtLandingDust, AWrongLandingRaisesNone) {
