@@ -608,7 +608,8 @@ GameUI* BuildRunScreen(Ui& ui, SceneObject* gameObject, Player* player) {
                                                        .offset = {0, 2}, .size = {524, 26}});
     bar->filled = true;
     bar->fillMethod = engine::Image::FillMethod::Horizontal;
-    bar->Object().AddComponent<GaugeTint>();
+    // Teal over the upper half, then warming quickly to coral as it drains.
+    bar->SetFillTint({.full = Color::Hex(0x4ECDC4), .empty = Color::Hex(0xFF7A6B), .from = 0.6f, .span = 0.45f});
     // The record badge in the top left corner, level with the gold: the
     // labels' path down the middle of the screen stays clear.
     engine::Text* record = ui.Badge(gameObject, {.name = "Record", .key = "0022", .fill = uiart::kCoral,

@@ -449,6 +449,18 @@ ENGINE_FRAME_CODE void Animator::PrefetchStep() const {
     if (m_bound) PrefetchBytes(m_bindings.data() + m_lines.firstTrack, m_lines.trackCount * sizeof(Binding));
 }
 
+ENGINE_FRAME_CODE void Animator::PrefetchTargets() const {
+    if (m_state < 0 || !m_bound) return;
+    const Binding* b = m_bindings.data() + m_lines.firstTrack;
+    const PlanTrack* tracks = m_plan->tracks.data() + m_lines.firstTrack;
+    for (uint32_t i = 0; i < m_lines.trackCount; ++i) {
+        if (!b[i].target || tracks[i].held) continue;  // a held track is not set again
+        const auto* placement = reinterpret_cast<const char*>(&b[i].target->GetTransform());
+        __builtin_prefetch(placement);
+        __builtin_prefetch(placement + sizeof(Transform) - 1);
+    }
+}
+
 ENGINE_FRAME_CODE void Animator::Advance(float dt) {
     if (m_state < 0 || !m_plan) return;
     // Transitions on parameters leave the state before it advances.

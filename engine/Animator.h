@@ -160,6 +160,9 @@ public:
     // tracks, keys and bindings) without waiting for it: the engine does so
     // for every animator at the start of a step, so their reads overlap.
     void PrefetchStep() const;
+    // Then the placements its current state's tracks set, once the
+    // bindings asked for there have come.
+    void PrefetchTargets() const;
     // Held at the end of its clip with nothing to take it on: not advanced
     // until it is played, a parameter is set or it is shown again.
     bool Resting() const { return m_resting; }

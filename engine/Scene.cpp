@@ -281,6 +281,8 @@ ENGINE_FRAME_CODE void Scene::PrefetchFrame() const {
             __builtin_prefetch(object + 64);
         }
     }
+    // By now the animators' bindings are in: the placements their tracks set.
+    for (const Component* c : m_animators.items) static_cast<const Animator*>(c)->PrefetchTargets();
 }
 
 ENGINE_FRAME_CODE void Scene::RunUpdates() {

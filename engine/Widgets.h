@@ -105,10 +105,38 @@ public:
 
     float FillAmount() const { return m_fillAmount; }
     // Kept within [0, 1].
-    void SetFillAmount(float amount) { m_fillAmount = amount < 0.0f ? 0.0f : (amount > 1.0f ? 1.0f : amount); }
+    void SetFillAmount(float amount) {
+        m_fillAmount = amount < 0.0f ? 0.0f : (amount > 1.0f ? 1.0f : amount);
+        if (m_fillTint) FollowFill();
+    }
+
+    // A colour that follows the fill: `full` down to a fill of `from`, then
+    // on to `empty` over the next `span` of it (a gauge that warms as it
+    // drains). Set at once, and again with every change of the fill.
+    struct FillTint {
+        Color full{};
+        Color empty{};
+        float from = 1.0f;
+        float span = 1.0f;
+    };
+    void SetFillTint(const FillTint& tint) {
+        m_tint = tint;
+        m_fillTint = true;
+        FollowFill();
+    }
 
 private:
+    void FollowFill() {
+        float t = (m_tint.from - m_fillAmount) / m_tint.span;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        const Color& a = m_tint.full;
+        const Color& b = m_tint.empty;
+        color = Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    }
+
     float m_fillAmount = 1.0f;
+    bool m_fillTint = false;
+    FillTint m_tint;
 };
 
 // Measures text for layout; the renderer installs the real font's metrics.

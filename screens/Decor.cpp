@@ -1,10 +1,8 @@
 #include "screens/Decor.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/Animator.h"
-#include "engine/FrameCode.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
@@ -39,17 +37,6 @@ void OptionsView::OnLateUpdate() {
     const bool closing = m_animator && m_animator->CurrentStateName() == "Close" && m_animator->NormalizedTime() < 1.0f;
     const bool open = m_animator && (m_animator->GetBool("Open") || closing);
     if (m_content && m_content->ActiveSelf() != open) m_content->SetActive(open);
-}
-
-void GaugeTint::OnCreate() { m_image = Object().GetComponent<engine::Image>(); }
-
-ENGINE_FRAME_CODE void GaugeTint::OnLateUpdate() {
-    engine::Image* image = m_image;
-    if (!image) return;
-    // Stays cool over the upper half, then warms quickly.
-    const float t = std::clamp((0.6f - image->FillAmount()) / 0.45f, 0.0f, 1.0f);
-    image->color = engine::Color{full.r + (empty.r - full.r) * t, full.g + (empty.g - full.g) * t,
-                                 full.b + (empty.b - full.b) * t, 1.0f};
 }
 
 }  // namespace brimlet

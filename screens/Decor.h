@@ -87,18 +87,4 @@ private:
     engine::Component* m_blocked;
 };
 
-// Tints the gauge bar from `full` to `empty` as it drains.
-class GaugeTint : public engine::ComponentOf<GaugeTint> {
-public:
-    engine::Color full = engine::Color::Hex(0x4ECDC4);
-    engine::Color empty = engine::Color::Hex(0xFF7A6B);
-
-protected:
-    void OnCreate() override;
-    void OnLateUpdate() override;
-
-private:
-    engine::Image* m_image = nullptr;  // the bar's, found once: the frame asks no component for its kind
-};
-
 }  // namespace brimlet

@@ -387,3 +387,30 @@ TEST_F(EngineInput, PointerIsOverAWidgetOnlyWhereAPressWouldBeTaken) {
 }
 
 }  // namespace
+
+// A gauge's colour follows its fill: the full colour down to `from`, the
+// empty one past `from - span`, a blend between; set at once and on every fill.
+TEST(EngineImageFillTint, TheColourFollowsTheFillAsItIsSet) {
+    engine::Image image;
+    image.SetFillAmount(0.9f);
+    const engine::Color full{0.0f, 0.5f, 1.0f, 1.0f};
+    const engine::Color empty{1.0f, 0.5f, 0.0f, 0.5f};
+    image.SetFillTint({.full = full, .empty = empty, .from = 0.6f, .span = 0.4f});
+    EXPECT_EQ(image.color, full) << "set as soon as it is given";
+    struct Case {
+        float fill;
+        engine::Color color;
+    };
+    for (const Case& c : {Case{1.0f, full}, Case{0.6f, full}, Case{0.4f, {0.5f, 0.5f, 0.5f, 0.75f}},
+                          Case{0.2f, empty}, Case{0.0f, empty}, Case{-3.0f, empty}}) {
+        image.SetFillAmount(c.fill);
+        EXPECT_FLOAT_EQ(image.color.r, c.color.r) << c.fill;
+        EXPECT_FLOAT_EQ(image.color.g, c.color.g) << c.fill;
+        EXPECT_FLOAT_EQ(image.color.b, c.color.b) << c.fill;
+        EXPECT_FLOAT_EQ(image.color.a, c.color.a) << c.fill;
+    }
+    engine::Image plain;
+    plain.color = full;
+    plain.SetFillAmount(0.1f);
+    EXPECT_EQ(plain.color, full) << "without a tint the colour is the code's";
+}
