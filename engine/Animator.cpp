@@ -273,29 +273,34 @@ ENGINE_FRAME_CODE void Animator::Apply(const PlanTrack& track, const Binding& bi
         case AnimatedProperty::ScaleZ:
             t.SetLocalScale(axis(t.LocalScale(), static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::ScaleX), v));
             return;
-        case AnimatedProperty::Opacity: {
-            const float a = std::clamp(v, 0.0f, 1.0f);
-            switch (binding.coloredKind) {
-                case kMeshRenderer:
-                    static_cast<MeshRenderer*>(binding.colored)->OwnMaterial().color.a = a;
-                    break;
-                case kSpriteRenderer:
-                    static_cast<SpriteRenderer*>(binding.colored)->color.a = a;
-                    break;
-                case kTextMesh:
-                    static_cast<TextMesh*>(binding.colored)->color.a = a;
-                    break;
-                case kImage:
-                    static_cast<Image*>(binding.colored)->color.a = a;
-                    break;
-                case kText:
-                    static_cast<Text*>(binding.colored)->color.a = a;
-                    break;
-                default:
-                    break;
-            }
+        case AnimatedProperty::Opacity:
+            ApplyOpacity(binding, v);
             return;
-        }
+    }
+}
+
+// Out of the frame's code: only fading things (a tile, a label) run it, and
+// only while they fade.
+[[gnu::noinline]] void Animator::ApplyOpacity(const Binding& binding, float value) {
+    const float a = std::clamp(value, 0.0f, 1.0f);
+    switch (binding.coloredKind) {
+        case kMeshRenderer:
+            static_cast<MeshRenderer*>(binding.colored)->OwnMaterial().color.a = a;
+            break;
+        case kSpriteRenderer:
+            static_cast<SpriteRenderer*>(binding.colored)->color.a = a;
+            break;
+        case kTextMesh:
+            static_cast<TextMesh*>(binding.colored)->color.a = a;
+            break;
+        case kImage:
+            static_cast<Image*>(binding.colored)->color.a = a;
+            break;
+        case kText:
+            static_cast<Text*>(binding.colored)->color.a = a;
+            break;
+        default:
+            break;
     }
 }
 

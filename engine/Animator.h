@@ -201,6 +201,7 @@ private:
     void FireEvents(float from, float to);
     void Bind();
     void Apply(const PlanTrack& track, const Binding& binding, float time);
+    static void ApplyOpacity(const Binding& binding, float value);
 
     std::shared_ptr<const AnimatorController> m_controller;
     // What a step reads of the states, transitions and keys, in a few small

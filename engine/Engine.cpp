@@ -30,9 +30,14 @@ Engine::~Engine() {
 
 ENGINE_FRAME_CODE void Engine::Step(float frameDuration) {
     m_inFrame = true;
-    // The first lines of the data's chains (the scene's lists, the
-    // scheduler) are asked for before the code, so that they arrive while
-    // the code is asked for.
+    // The engine's members a step reads lie apart in a large object: all
+    // asked for together. Then the first lines of the data's chains (the
+    // scene's lists, the scheduler), before the code, so that they arrive
+    // while the code is asked for.
+    for (const void* member : {static_cast<const void*>(&m_time), static_cast<const void*>(&m_input),
+                               static_cast<const void*>(&m_gameServices), static_cast<const void*>(&m_audioSources)}) {
+        __builtin_prefetch(member);
+    }
     m_scene->PrefetchLists();
     __builtin_prefetch(m_scheduler.get());
     PrefetchFrameCode();
