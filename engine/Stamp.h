@@ -12,9 +12,9 @@
 // have. A stamp never started counts from game time zero.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/Time.h"
@@ -48,7 +48,9 @@ public:
         // with the float below, which rounds to the even one of the two.
         const float below = std::nextafter(at, -kUp);
         const double mid = (static_cast<double>(below) + static_cast<double>(at)) / 2.0;
-        const bool even = (std::bit_cast<std::uint32_t>(at) & 1u) == 0;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &at, sizeof bits);  // (the browser's library has no std::bit_cast)
+        const bool even = (bits & 1u) == 0;
         return even ? mid : std::nextafter(mid, std::numeric_limits<double>::infinity());
     }
 
