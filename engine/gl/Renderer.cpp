@@ -45,20 +45,43 @@ vec3 SkyAt(float fragY) {
 }
 )";
 
-constexpr const char* kSkyVS = R"(#version 300 es
-void main() {
-    // One triangle that covers the screen.
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+// What every program's vertices hand its fragments. The three programs
+// share them, every one written and every component read (each fragment
+// shader adds Unread(), which is zero, to its colour; each vertex shader
+// writes what it does not need from its own inputs, no two the same, so the
+// linker keeps them all apart): a software rasteriser then builds one
+// triangle set-up for every draw instead of one for each program, each
+// compiled anew at every start. The mesh's colour is its face's (flat), the
+// quads' blends across the quad.
+constexpr const char* kVaryings[] = {
+    "$ vec3 v_world;\n",       // the mesh's point in the world; a quad's position
+    "flat $ vec3 v_normal;\n", // a triangle's face is on its last vertex
+    "flat $ vec4 v_face;\n",   // the mesh's colour
+    "$ vec4 v_color;\n",       // a quad's colour
+    "$ vec2 v_uv;\n",
+    "$ float v_glyph;\n",      // a quad of text
+};
+
+std::string Varyings(const char* direction) {
+    std::string out;
+    for (const char* line : kVaryings) {
+        const std::string text = line;
+        const std::size_t at = text.find('$');
+        out += text.substr(0, at) + direction + text.substr(at + 1);
+    }
+    return out;
+}
+
+constexpr const char* kUnreadFunction = R"(
+uniform float u_none;  // never set: zero, as every uniform starts
+float Unread() {
+    return u_none * (v_world.x + v_world.y + v_world.z + v_normal.x + v_normal.y + v_normal.z + v_face.x +
+                     v_face.y + v_face.z + v_face.w + v_color.x + v_color.y + v_color.z + v_color.w + v_uv.x +
+                     v_uv.y + v_glyph + gl_FragCoord.y);
 }
 )";
 
-constexpr const char* kSkyFS = R"(
-out vec4 o_color;
-void main() { o_color = vec4(SkyAt(gl_FragCoord.y), 1.0); }
-)";
-
-constexpr const char* kMeshVS = R"(#version 300 es
+constexpr const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -70,25 +93,42 @@ layout(location = 8) in mat3 i_normalMatrix;
 layout(location = 11) in vec4 i_color;
 layout(location = 12) in vec4 i_uvRect;  // offset, scale
 uniform mat4 u_viewProjection;
-out vec3 v_world;
-flat out vec3 v_normal;  // a triangle's face is on its last vertex
-flat out vec4 v_color;
-out vec2 v_uv;
+uniform bool u_lying;    // a picture lying on a surface (below)
+uniform vec2 u_viewport; // pixels
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = i_normalMatrix * a_normal;
-    v_color = a_color * i_color;
+    v_face = a_color * i_color;
     v_uv = i_uvRect.xy + a_uv * i_uvRect.zw;
+    v_color = a_color + 1.0;
+    v_glyph = a_uv.x + 2.0;
     gl_Position = u_viewProjection * world;
+    if (u_lying) {
+        // Pulled a hair towards the camera, as glPolygonOffset(-1, -2) would
+        // pull it, so that it wins the depth test against the surface it
+        // lies on: by its depth's steepest slope in window pixels and two
+        // steps of a 24-bit depth buffer (each as a software rasteriser
+        // counts them, two of 1 / (2^24 - 1)). Done here, the draw sets up
+        // its triangles as every other draw does. The picture's plane in
+        // clip space is the one through its centre and along its two sides;
+        // its depth's slopes come from that plane's coefficients.
+        mat4 m = u_viewProjection * i_model;
+        vec4 x = m[0], y = m[1], o = m[3];
+        float a = abs(dot(x.yzw, cross(y.yzw, o.yzw)));
+        float b = abs(dot(x.xzw, cross(y.xzw, o.xzw)));
+        float c = abs(dot(x.xyw, cross(y.xyw, o.xyw)));
+        float slope = c > 0.0 ? max(a / u_viewport.x, b / u_viewport.y) / c : 1e30;
+        float offset = -slope - 2.0 * (2.0 / 16777215.0);
+        // In window depth [0, 1]; clip depth runs twice as far. Never past
+        // the near plane, where the offset depth would have been clamped.
+        float z = gl_Position.z + 2.0 * offset * gl_Position.w;
+        gl_Position.z = gl_Position.w > 0.0 ? max(z, -gl_Position.w) : z;
+    }
 }
 )";
 
 constexpr const char* kMeshFS = R"(
-in vec3 v_world;
-flat in vec3 v_normal;
-flat in vec4 v_color;
-in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform float u_lit;
 uniform vec3 u_lightDirection;  // the way the light travels
@@ -98,7 +138,7 @@ uniform vec3 u_cameraPosition;
 uniform vec2 u_fog;             // start, end (world units from the camera)
 out vec4 o_color;
 void main() {
-    vec4 tint = v_color;
+    vec4 tint = v_face;
     vec4 c = texture(u_texture, v_uv) * vec4(tint.rgb * tint.a, tint.a);
     if (u_lit > 0.5) {
         float len = length(v_normal);
@@ -108,50 +148,68 @@ void main() {
     }
     float fog = smoothstep(u_fog.x, u_fog.y, distance(v_world, u_cameraPosition));
     c.rgb = mix(c.rgb, SkyAt(gl_FragCoord.y) * c.a, fog);
-    o_color = c;
+    o_color = c + Unread();
 }
 )";
 
 // Quads of the interface and of text in the scene: pictures, or glyphs read
 // from the distance-field atlas, chosen per vertex so that text and pictures
-// share one batch.
-constexpr const char* kQuadVS = R"(#version 300 es
+// share one batch. The same program draws the sky, as one triangle that
+// covers the screen (u_sky): its fragments then read what the quads' read,
+// and a software rasteriser sets the two up alike.
+constexpr const char* kQuadVS = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in float a_glyph;
 uniform mat4 u_viewProjection;
-out vec2 v_uv;
-out vec4 v_color;
-out float v_glyph;
+uniform bool u_sky;
 void main() {
-    v_uv = a_uv;
+    if (u_sky) {
+        vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+        gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+        v_world = vec3(p.x + 1.0, p.y + 2.0, p.x + 3.0);
+        v_normal = vec3(p.y + 4.0, p.x + 5.0, p.y + 6.0);
+        v_face = vec4(p.x + 7.0, p.y + 8.0, p.x + 9.0, p.y + 10.0);
+        v_color = vec4(p.x + 11.0, p.y + 12.0, p.x + 13.0, p.y + 14.0);
+        v_uv = vec2(p.x + 15.0, p.y + 16.0);
+        v_glyph = p.x + 17.0;
+        return;
+    }
+    v_world = a_position;
+    v_normal = a_position + 1.0;
+    v_face = a_color + 2.0;
     v_color = a_color;
+    v_uv = a_uv;
     v_glyph = a_glyph;
     gl_Position = u_viewProjection * vec4(a_position, 1.0);
 }
 )";
 
 constexpr const char* kQuadFS = R"(
-in vec2 v_uv;
-in vec4 v_color;
-in float v_glyph;
 uniform sampler2D u_image;
 uniform sampler2D u_atlas;
+uniform bool u_sky;
 out vec4 o_color;
 void main() {
+    if (u_sky) {
+        o_color = vec4(SkyAt(gl_FragCoord.y), 1.0) + Unread();
+        return;
+    }
     vec4 picture = texture(u_image, v_uv);
     float distance = texture(u_atlas, v_uv).r;
     // About one screen pixel of soft edge, whatever the text's size.
     float edge = max(fwidth(distance) * 0.7, 0.004);
     float cover = smoothstep(0.5 - edge, 0.5 + edge, distance);
     vec4 tint = vec4(v_color.rgb * v_color.a, v_color.a);
-    o_color = v_glyph > 0.5 ? tint * cover : picture * tint;
+    o_color = (v_glyph > 0.5 ? tint * cover : picture * tint) + Unread();
 }
 )";
 
+std::string VertexSource(const char* body) { return "#version 300 es\n" + Varyings("out") + body; }
+
 std::string FragmentSource(const char* body) {
-    return std::string("#version 300 es\nprecision highp float;\n") + kSkyFunction + body;
+    return "#version 300 es\nprecision highp float;\n" + Varyings("in") + kSkyFunction + kUnreadFunction + body;
 }
 
 GLuint CompileShader(GLenum type, const std::string& source, std::string& error) {
@@ -454,16 +512,13 @@ struct Renderer::Impl {
     FrameBuilder& builder;
     RenderStats stats;
 
-    GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0;
-    struct {
-        GLint skyTop, skyHorizon, viewHeight;
-    } skyU{};
+    GLuint meshProgram = 0, quadProgram = 0;  // the quads' draws the sky too
     struct {
         GLint viewProjection, texture, lit, lightDirection, lightColor, ambient, cameraPosition, fog, skyTop, skyHorizon,
-            viewHeight;
+            viewHeight, lying, viewport;
     } meshU{};
     struct {
-        GLint viewProjection, image, atlas;
+        GLint viewProjection, image, atlas, sky, skyTop, skyHorizon, viewHeight;
     } quadU{};
     GLuint emptyVao = 0;
     GLuint repeatSampler = 0, clampSampler = 0;
@@ -629,41 +684,38 @@ bool Renderer::Impl::Init(std::string& error) {
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         samples = name && IsSoftwareRenderer(name) ? 0 : std::min(askedSamples, static_cast<int>(most));
     }
-    const std::vector<std::string> sources = {kSkyVS, FragmentSource(kSkyFS), kMeshVS, FragmentSource(kMeshFS),
-                                              kQuadVS, FragmentSource(kQuadFS)};
+    const std::vector<std::string> sources = {VertexSource(kMeshVS), FragmentSource(kMeshFS),
+                                              VertexSource(kQuadVS), FragmentSource(kQuadFS)};
     const bool cached = !programCache.empty();
 #ifndef __EMSCRIPTEN__
     const uint64_t key = cached ? ProgramKey(sources) : 0;
     if (cached) {
-        const std::vector<GLuint> programs = LoadPrograms(programCache, key, 3);
-        if (programs.size() == 3) {
-            skyProgram = programs[0];
-            meshProgram = programs[1];
-            quadProgram = programs[2];
+        const std::vector<GLuint> programs = LoadPrograms(programCache, key, 2);
+        if (programs.size() == 2) {
+            meshProgram = programs[0];
+            quadProgram = programs[1];
         }
     }
 #endif
-    if (!skyProgram) {
-        skyProgram = LinkProgram(sources[0], sources[1], error, cached);
-        if (!skyProgram) return false;
-        meshProgram = LinkProgram(sources[2], sources[3], error, cached);
+    if (!meshProgram) {
+        meshProgram = LinkProgram(sources[0], sources[1], error, cached);
         if (!meshProgram) return false;
-        quadProgram = LinkProgram(sources[4], sources[5], error, cached);
+        quadProgram = LinkProgram(sources[2], sources[3], error, cached);
         if (!quadProgram) return false;
 #ifndef __EMSCRIPTEN__
-        if (cached) SavePrograms(programCache, key, {skyProgram, meshProgram, quadProgram});
+        if (cached) SavePrograms(programCache, key, {meshProgram, quadProgram});
 #endif
     }
 
-    skyU = {glGetUniformLocation(skyProgram, "u_skyTop"), glGetUniformLocation(skyProgram, "u_skyHorizon"),
-            glGetUniformLocation(skyProgram, "u_viewHeight")};
     const auto mu = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
     meshU = {mu("u_viewProjection"), mu("u_texture"),  mu("u_lit"),
              mu("u_lightDirection"), mu("u_lightColor"), mu("u_ambient"),
              mu("u_cameraPosition"), mu("u_fog"),        mu("u_skyTop"),
-             mu("u_skyHorizon"),     mu("u_viewHeight")};
-    quadU = {glGetUniformLocation(quadProgram, "u_viewProjection"), glGetUniformLocation(quadProgram, "u_image"),
-             glGetUniformLocation(quadProgram, "u_atlas")};
+             mu("u_skyHorizon"),     mu("u_viewHeight"), mu("u_lying"),
+             mu("u_viewport")};
+    const auto qu = [&](const char* name) { return glGetUniformLocation(quadProgram, name); };
+    quadU = {qu("u_viewProjection"), qu("u_image"), qu("u_atlas"), qu("u_sky"), qu("u_skyTop"), qu("u_skyHorizon"),
+             qu("u_viewHeight")};
 
     glGenVertexArrays(1, &emptyVao);
     glGenSamplers(1, &repeatSampler);
@@ -753,7 +805,6 @@ void Renderer::Impl::Release() {
     glDeleteTextures(1, &atlasTexture);
     glDeleteSamplers(1, &repeatSampler);
     glDeleteSamplers(1, &clampSampler);
-    glDeleteProgram(skyProgram);
     glDeleteProgram(meshProgram);
     glDeleteProgram(quadProgram);
 }
@@ -929,13 +980,33 @@ void Renderer::Impl::Sweep() {
     }
 }
 
+// The sky is drawn by the quads' program in the state of the quads of
+// words alone (blended, white and the glyph atlas bound): a software
+// rasteriser then makes one fragment variant for both, in the splash's
+// frame, and the lobby's sky finds it made. Its alpha is one, so blending
+// leaves its colour as it is.
 void Renderer::Impl::DrawSky(const DrawList& list) {
-    glUseProgram(skyProgram);
-    glUniform3f(skyU.skyTop, list.skyTop.r, list.skyTop.g, list.skyTop.b);
-    glUniform3f(skyU.skyHorizon, list.skyHorizon.r, list.skyHorizon.g, list.skyHorizon.b);
-    glUniform1f(skyU.viewHeight, list.framebuffer.y);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindSampler(0, clampSampler);
+    glUseProgram(quadProgram);
+    glUniform1i(quadU.image, 0);
+    glUniform1i(quadU.atlas, 1);
+    glUniform1i(quadU.sky, 1);
+    glUniform3f(quadU.skyTop, list.skyTop.r, list.skyTop.g, list.skyTop.b);
+    glUniform3f(quadU.skyHorizon, list.skyHorizon.r, list.skyHorizon.g, list.skyHorizon.b);
+    glUniform1f(quadU.viewHeight, list.framebuffer.y);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUniform1i(quadU.sky, 0);
+    glBindSampler(0, 0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     ++stats.drawCalls;
 }
 
@@ -971,6 +1042,7 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
     glUniform3f(meshU.skyTop, list.skyTop.r, list.skyTop.g, list.skyTop.b);
     glUniform3f(meshU.skyHorizon, list.skyHorizon.r, list.skyHorizon.g, list.skyHorizon.b);
     glUniform1f(meshU.viewHeight, list.framebuffer.y);
+    glUniform2f(meshU.viewport, list.framebuffer.x, list.framebuffer.y);
     glUniform3f(meshU.lightDirection, list.lightDirection.x, list.lightDirection.y, list.lightDirection.z);
     glUniform3f(meshU.lightColor, list.lightColor.r, list.lightColor.g, list.lightColor.b);
     glUniform3f(meshU.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
@@ -988,14 +1060,9 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
             boundTexture = texture;
         }
         glBindSampler(0, item.sprite ? clampSampler : repeatSampler);
-        // Pictures usually lie on a surface (signs, shadows): pulled a hair
-        // towards the camera they win the depth test against it.
-        if (item.sprite) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(-1.0f, -2.0f);
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
+        // Pictures usually lie on a surface (signs, shadows): the vertex
+        // shader pulls them a hair towards the camera.
+        glUniform1i(meshU.lying, item.sprite ? 1 : 0);
         glBindVertexArray(MeshFor(*item.shape));
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         PointInstances(first);
@@ -1016,7 +1083,6 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
         first = end;
     }
     glBindVertexArray(0);
-    glDisable(GL_POLYGON_OFFSET_FILL);
     glBindSampler(0, 0);
 }
 
@@ -1092,6 +1158,8 @@ void Renderer::Impl::Submit(const DrawList& list) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    // The glyph atlas goes up before anything is drawn: nothing queued reads it yet.
+    UploadAtlas(*list.atlas);
     DrawSky(list);
 
     if (list.hasCamera) {
@@ -1110,7 +1178,6 @@ void Renderer::Impl::Submit(const DrawList& list) {
     // scene to the rasteriser, which draws it meanwhile.
     if (list.pageCount > static_cast<int>(pages.size()) || !list.placements.empty()) glFlush();
     UploadPlacements(list);
-    UploadAtlas(*list.atlas);
 
     const std::size_t vbytes = list.quadVertices.size() * sizeof(QuadVertex);
     const std::size_t ibytes = list.quadIndices.size() * sizeof(uint32_t);
