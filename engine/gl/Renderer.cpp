@@ -95,6 +95,7 @@ layout(location = 12) in vec4 i_uvRect;  // offset, scale
 uniform mat4 u_viewProjection;
 uniform bool u_lying;    // a picture lying on a surface (below)
 uniform vec2 u_viewport; // pixels
+uniform float u_depthUnit; // polygon offset's unit of depth, in window depth [0, 1]
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
@@ -108,9 +109,8 @@ void main() {
         // Pulled a hair towards the camera, as glPolygonOffset(-1, -2) would
         // pull it, so that it wins the depth test against the surface it
         // lies on: by its depth's steepest slope in window pixels and two
-        // steps of a 24-bit depth buffer (each as a software rasteriser
-        // counts them, two of 1 / (2^24 - 1)). Done here, the draw sets up
-        // its triangles as every other draw does. The picture's plane in
+        // units of depth. Done here, the draw sets up its triangles as every
+        // other draw does. The picture's plane in
         // clip space is the one through its centre and along its two sides;
         // its depth's slopes come from that plane's coefficients.
         mat4 m = u_viewProjection * i_model;
@@ -119,7 +119,7 @@ void main() {
         float b = abs(dot(x.xzw, cross(y.xzw, o.xzw)));
         float c = abs(dot(x.xyw, cross(y.xyw, o.xyw)));
         float slope = c > 0.0 ? max(a / u_viewport.x, b / u_viewport.y) / c : 1e30;
-        float offset = -slope - 2.0 * (2.0 / 16777215.0);
+        float offset = -slope - 2.0 * u_depthUnit;
         // In window depth [0, 1]; clip depth runs twice as far. Never past
         // the near plane, where the offset depth would have been clamped.
         float z = gl_Position.z + 2.0 * offset * gl_Position.w;
@@ -515,8 +515,13 @@ struct Renderer::Impl {
     GLuint meshProgram = 0, quadProgram = 0;  // the quads' draws the sky too
     struct {
         GLint viewProjection, texture, lit, lightDirection, lightColor, ambient, cameraPosition, fog, skyTop, skyHorizon,
-            viewHeight, lying, viewport;
+            viewHeight, lying, viewport, depthUnit;
     } meshU{};
+    // The depth buffer drawn into, by its framebuffer's name, and the unit
+    // of polygon offset it makes (two of its steps, as software GL counts
+    // them).
+    GLint depthFramebuffer = -1;
+    float depthUnit = 0.0f;
     struct {
         GLint viewProjection, image, atlas, sky, skyTop, skyHorizon, viewHeight;
     } quadU{};
@@ -712,7 +717,7 @@ bool Renderer::Impl::Init(std::string& error) {
              mu("u_lightDirection"), mu("u_lightColor"), mu("u_ambient"),
              mu("u_cameraPosition"), mu("u_fog"),        mu("u_skyTop"),
              mu("u_skyHorizon"),     mu("u_viewHeight"), mu("u_lying"),
-             mu("u_viewport")};
+             mu("u_viewport"),       mu("u_depthUnit")};
     const auto qu = [&](const char* name) { return glGetUniformLocation(quadProgram, name); };
     quadU = {qu("u_viewProjection"), qu("u_image"), qu("u_atlas"), qu("u_sky"), qu("u_skyTop"), qu("u_skyHorizon"),
              qu("u_viewHeight")};
@@ -1043,6 +1048,17 @@ void Renderer::Impl::DrawItems(const DrawList& list, const std::vector<DrawItem>
     glUniform3f(meshU.skyHorizon, list.skyHorizon.r, list.skyHorizon.g, list.skyHorizon.b);
     glUniform1f(meshU.viewHeight, list.framebuffer.y);
     glUniform2f(meshU.viewport, list.framebuffer.x, list.framebuffer.y);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer != depthFramebuffer) {
+        depthFramebuffer = framebuffer;
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, framebuffer ? GL_DEPTH_ATTACHMENT : GL_DEPTH,
+                                              GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+        bits = bits > 0 && bits <= 24 ? bits : 24;
+        depthUnit = 2.0f / static_cast<float>((1u << bits) - 1u);
+    }
+    glUniform1f(meshU.depthUnit, depthUnit);
     glUniform3f(meshU.lightDirection, list.lightDirection.x, list.lightDirection.y, list.lightDirection.z);
     glUniform3f(meshU.lightColor, list.lightColor.r, list.lightColor.g, list.lightColor.b);
     glUniform3f(meshU.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
