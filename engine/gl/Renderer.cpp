@@ -45,14 +45,14 @@ vec3 SkyAt(float fragY) {
 }
 )";
 
-// What every program's vertices hand its fragments. The three programs
-// share them, every one written and every component read (each fragment
-// shader adds Unread(), which is zero, to its colour; each vertex shader
-// writes what it does not need from its own inputs, no two the same, so the
-// linker keeps them all apart): a software rasteriser then builds one
-// triangle set-up for every draw instead of one for each program, each
-// compiled anew at every start. The mesh's colour is its face's (flat), the
-// quads' blends across the quad.
+// What every program's vertices hand its fragments. The two programs (the
+// meshes', the quads' and sky's) share them, every one written and every
+// component read (each fragment shader adds Unread(), which is zero, to its
+// colour; each vertex shader writes what it does not need from its own
+// inputs, no two the same, so the linker keeps them all apart): a software
+// rasteriser then builds one triangle set-up for every draw instead of one
+// for each program, each compiled anew at every start. The mesh's colour is
+// its face's (flat), the quads' blends across the quad.
 constexpr const char* kVaryings[] = {
     "$ vec3 v_world;\n",       // the mesh's point in the world; a quad's position
     "flat $ vec3 v_normal;\n", // a triangle's face is on its last vertex
@@ -110,9 +110,9 @@ void main() {
         // pull it, so that it wins the depth test against the surface it
         // lies on: by its depth's steepest slope in window pixels and two
         // units of depth. Done here, the draw sets up its triangles as every
-        // other draw does. The picture's plane in
-        // clip space is the one through its centre and along its two sides;
-        // its depth's slopes come from that plane's coefficients.
+        // other draw does. The picture's plane in clip space is the one
+        // through its centre and along its two sides; its depth's slopes
+        // come from that plane's coefficients.
         mat4 m = u_viewProjection * i_model;
         vec4 x = m[0], y = m[1], o = m[3];
         float a = abs(dot(x.yzw, cross(y.yzw, o.yzw)));
