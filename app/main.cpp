@@ -422,7 +422,9 @@ int main(int argc, char** argv) {
     };
     // The GL driver loads while the start reads its fonts and content and
     // while the window system is asked for a window.
-    std::thread driver = windowed && !options->sim && !options->lint ? engine::gl::LoadDriverAhead() : std::thread();
+    const bool opensWindow = windowed && !options->sim && !options->lint;
+    if (opensWindow) engine::gl::SkipComposeTable();
+    std::thread driver = opensWindow ? engine::gl::LoadDriverAhead() : std::thread();
     Join joinDriver{driver};
 #endif
 

@@ -49,6 +49,8 @@ std::thread LoadDriverAhead() {
         if (!file.empty()) (void)dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
     });
 }
+
+void SkipComposeTable() { ::setenv("XCOMPOSEFILE", "/dev/null", 0); }
 #endif
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {

@@ -94,6 +94,14 @@ std::string DriverAheadFile(std::string_view driversPath, std::string_view glxFo
 // then not used only costs memory. The caller joins the thread before the
 // program ends.
 std::thread LoadDriverAhead();
+
+// A window that takes no typed text (the game reads keys, never characters)
+// needs no compose table from X's input method, which otherwise parses the
+// locale's table of several thousand lines as the window system starts (5
+// ms, about a tenth of a window's opening). Points the input method at an
+// empty one for this process, unless the player chose a compose file
+// (XCOMPOSEFILE). Call before any thread starts: it sets the environment.
+void SkipComposeTable();
 #endif
 
 class Window {

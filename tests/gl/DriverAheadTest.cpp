@@ -1,7 +1,8 @@
-// Where the window's GL driver is looked for before the window opens: no
-// display needed.
+// What the start readies before the window opens (where the GL driver is
+// looked for; the input method's compose table): no display needed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/gl/Window.h"
@@ -33,5 +34,25 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{":/opt/mesa/dri", "/usr/lib64", "/usr/lib64/dri/swrast_dri.so"},
         // No Mesa and no setting: nothing to load.
         DriverCase{"", "", ""}));
+
+// The input method reads an empty compose table, unless the player named one.
+TEST(GlComposeTable, IsLeftOutUnlessThePlayerChoseOne) {
+    const struct {
+        const char* before;  // XCOMPOSEFILE; nullptr when unset
+        const char* after;
+    } cases[] = {{nullptr, "/dev/null"}, {"/home/player/.XCompose", "/home/player/.XCompose"}};
+    for (const auto& c : cases) {
+        if (c.before) {
+            ::setenv("XCOMPOSEFILE", c.before, 1);
+        } else {
+            ::unsetenv("XCOMPOSEFILE");
+        }
+        engine::gl::SkipComposeTable();
+        const char* now = std::getenv("XCOMPOSEFILE");
+        ASSERT_NE(now, nullptr) << (c.before ? c.before : "unset");
+        EXPECT_EQ(std::string(now), c.after);
+    }
+    ::unsetenv("XCOMPOSEFILE");
+}
 
 }  // namespace
