@@ -420,10 +420,12 @@ int main(int argc, char** argv) {
             if (thread.joinable()) thread.join();
         }
     };
+    const bool opensWindow = windowed && !options->sim && !options->lint;
+    // The game takes no typed text: its window reads no compose table (set
+    // in the environment, so before any thread starts).
+    if (opensWindow) engine::gl::SkipComposeTable();
     // The GL driver loads while the start reads its fonts and content and
     // while the window system is asked for a window.
-    const bool opensWindow = windowed && !options->sim && !options->lint;
-    if (opensWindow) engine::gl::SkipComposeTable();
     std::thread driver = opensWindow ? engine::gl::LoadDriverAhead() : std::thread();
     Join joinDriver{driver};
 #endif
